@@ -1,0 +1,279 @@
+// The viewer's application shell: global state, window and context start-up, the main loop,
+// the scene shader, mesh upload and drawing, input handling, cube-map loading and the overlay.
+#include <glad/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+#include <iostream>
+
+#include "Matrices.h"
+
+// function declarations //////////////////////////////////////////////////////
+bool initSharedMem();
+void clearSharedMem();
+void errorCallback(int error, const char* description);
+void framebufferSizeCallback(GLFWwindow* window, int width, int height);
+void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
+void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
+void cursorPosCallback(GLFWwindow* window, double x, double y);
+void toPerspective();
+void toOrtho();
+void initGL();
+bool initGLSL();
+void initVBO();
+void frame(double frameTime);
+void postFrame(double frameTime);
+void showInfo();
+GLuint loadCubemap(const char* fileName);
+
+// global variables ///////////////////////////////////////////////////////////
+GLFWwindow* window = nullptr;
+int windowWidth, windowHeight;
+int fbWidth, fbHeight;
+double runTime;
+bool mouseLeftDown, mouseRightDown, mouseMiddleDown;
+double mouseX, mouseY;
+float cameraAngleX, cameraAngleY;
+float cameraDistance;
+int drawMode;
+int cubemapMode;
+GLuint vboId, iboId, vaoId;
+GLuint texId;
+GLuint progId = 0;
+
+GLint uniformMatrixModelView = 0;
+GLint uniformMatrixModelViewProjection = 0;
+GLint uniformMatrixNormal = 0;
+GLint uniformLightPosition = 0;
+GLint uniformLightAmbient = 0;
+GLint uniformLightDiffuse = 0;
+GLint uniformLightSpecular = 0;
+GLint uniformMaterialAmbient = 0;
+GLint uniformMaterialDiffuse = 0;
+GLint uniformMaterialSpecular = 0;
+GLint uniformMaterialShininess = 0;
+GLint uniformCubemap = 0;
+GLint uniformCubemapMode = 0;
+int attribVertexPosition = 0;
+int attribVertexNormal = 1;
+int attribVertexTexCoord = 2;
+
+Matrix4 matrixModelView;
+Matrix4 matrixProjection;
+int subdivision = 40;
+
+///////////////////////////////////////////////////////////////////////////////
+int main(int argc, char** argv)
+{
+    (void)argc;
+    initSharedMem();
+
+    glfwInit(); // a failure shows up as a failed window creation below
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+
+    window = glfwCreateWindow(800, 800, argv[0], nullptr, nullptr);
+    if (!window) {
+        std::cout << "[ERROR] Failed to create GLFW window" << std::endl;
+        glfwTerminate();
+        return 1;
+    }
+
+    int width, height, fbw, fbh;
+    glfwGetWindowSize(window, &width, &height);
+    glfwGetFramebufferSize(window, &fbw, &fbh);
+    std::cout << "GLFW window is created: " << width << "x" << height << " (Framebuffer: " << fbw
+              << "x" << fbh << ")" << std::endl;
+
+    glfwMakeContextCurrent(window);
+    if (!gladLoadGL(glfwGetProcAddress)) {
+        // Nothing can be drawn without the entry points; say so instead of crashing in the loop.
+        std::cout << "[ERROR] Failed to load OpenGL functions" << std::endl;
+        glfwTerminate();
+        return 1;
+    }
+
+    std::cout << "OpenGL Version: " << glGetString(GL_VERSION) << std::endl;
+    std::cout << "GLSL Version: " << glGetString(GL_SHADING_LANGUAGE_VERSION) << std::endl;
+
+    initGL();
+    initGLSL();
+    initVBO();
+
+    glfwSetFramebufferSizeCallback(window, framebufferSizeCallback);
+    glfwSetKeyCallback(window, keyCallback);
+    glfwSetMouseButtonCallback(window, mouseButtonCallback);
+    glfwSetCursorPosCallback(window, cursorPosCallback);
+    glfwSetErrorCallback(errorCallback);
+
+    texId = loadCubemap("earth_cubemap.bmp");
+    if (texId)
+        std::cout << "Loaded a cubemap texture" << std::endl;
+
+    toPerspective();
+    glfwSwapInterval(1);
+
+    while (!glfwWindowShouldClose(window)) {
+        const double time = glfwGetTime();
+        const double frameTime = time - runTime;
+        runTime = time;
+
+        frame(frameTime);
+        postFrame(frameTime);
+        glfwPollEvents();
+    }
+
+    glfwTerminate();
+    std::cout << "Terminate program" << std::endl;
+    return 0;
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// reset the shared state and print the sphere's parameters
+///////////////////////////////////////////////////////////////////////////////
+bool initSharedMem()
+{
+    windowWidth = windowHeight = 800;
+    fbWidth = fbHeight = 800;
+    runTime = 0.0;
+    mouseLeftDown = mouseRightDown = mouseMiddleDown = false;
+    mouseX = mouseY = 0.0;
+    cameraAngleX = cameraAngleY = 0.0f;
+    cameraDistance = 3.0f;
+    drawMode = 0;
+    cubemapMode = 1;
+    vboId = iboId = vaoId = 0;
+    texId = 0;
+
+    std::cout << std::endl;
+    return true;
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// release the sphere's GL objects and the cube map (the Escape key)
+///////////////////////////////////////////////////////////////////////////////
+void clearSharedMem()
+{
+    glDeleteBuffers(1, &vboId);
+    vboId = 0;
+    glDeleteBuffers(1, &iboId);
+    iboId = 0;
+    glDeleteVertexArrays(1, &vaoId);
+    vaoId = 0;
+    glDeleteTextures(1, &texId);
+    texId = 0;
+}
+
+void errorCallback(int error, const char* description)
+{
+    (void)error;
+    std::cout << "[ERROR]: " << description << std::endl;
+}
+
+// The event's own sizes are not used: the sizes are read back from GLFW.
+void framebufferSizeCallback(GLFWwindow*, int, int)
+{
+    toPerspective();
+    std::cout << "Framebuffer resized: " << fbWidth << "x" << fbHeight << " (Window: " << windowWidth
+              << "x" << windowHeight << ")" << std::endl;
+}
+
+// Refreshes the size globals; returns false for a minimised (zero-sized) window, in which case
+// the viewport and projection keep their previous, finite values.
+static bool refreshSizesAndViewport()
+{
+    glfwGetWindowSize(window, &windowWidth, &windowHeight);
+    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+    if (windowWidth <= 0 || windowHeight <= 0 || fbWidth <= 0 || fbHeight <= 0)
+        return false;
+    glViewport(0, 0, fbWidth, fbHeight);
+    return true;
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// perspective projection: vertical fov 40 degrees, near 0.1, far 100
+///////////////////////////////////////////////////////////////////////////////
+void toPerspective()
+{
+    if (!refreshSizesAndViewport())
+        return;
+
+    const float fovY = 40.0f, zNear = 0.1f, zFar = 100.0f;
+    const float aspect = (float)windowWidth / windowHeight;
+    const float f = 1.0f / std::tan(fovY * 0.5f * DEG2RAD);
+    matrixProjection = Matrix4(f / aspect, 0, 0, 0,                            //
+                               0, f, 0, 0,                                     //
+                               0, 0, -(zFar + zNear) / (zFar - zNear), -1,     //
+                               0, 0, -2 * zFar * zNear / (zFar - zNear), 0);
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// orthographic projection of the window in screen units, origin at the lower left
+///////////////////////////////////////////////////////////////////////////////
+void toOrtho()
+{
+    if (!refreshSizesAndViewport())
+        return;
+
+    matrixProjection = Matrix4(2.0f / windowWidth, 0, 0, 0,  //
+                               0, 2.0f / windowHeight, 0, 0, //
+                               0, 0, -1, 0,                  //
+                               -1, -1, 0, 1);
+}
+
+void postFrame(double frameTime)
+{
+    static int frameCount = 0;
+    static double elapsedTime = 0.0;
+
+    elapsedTime += frameTime;
+    ++frameCount;
+    if (elapsedTime > 1.0) {
+        frameCount = 0;
+        elapsedTime = 0.0;
+    }
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// fixed GL state and the scene shader
+///////////////////////////////////////////////////////////////////////////////
+void initGL() {}
+
+bool initGLSL() { return false; }
+
+///////////////////////////////////////////////////////////////////////////////
+// mesh upload and frame drawing
+///////////////////////////////////////////////////////////////////////////////
+void initVBO() {}
+
+void frame(double)
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    showInfo();
+    glfwSwapBuffers(window);
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// keyboard and mouse
+///////////////////////////////////////////////////////////////////////////////
+void keyCallback(GLFWwindow*, int, int, int, int) {}
+
+void mouseButtonCallback(GLFWwindow*, int, int, int) {}
+
+void cursorPosCallback(GLFWwindow*, double, double) {}
+
+///////////////////////////////////////////////////////////////////////////////
+// cube-map and texture loading
+///////////////////////////////////////////////////////////////////////////////
+GLuint loadCubemap(const char*) { return 0; }
+
+///////////////////////////////////////////////////////////////////////////////
+// information overlay
+///////////////////////////////////////////////////////////////////////////////
+void showInfo()
+{
+    toOrtho();
+    toPerspective();
+}

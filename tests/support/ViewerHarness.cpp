@@ -1,0 +1,322 @@
+// Process, X server and X input plumbing for the end-to-end tests.
+#include "ViewerHarness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace harness {
+
+using Clock = std::chrono::steady_clock;
+
+void sleepSeconds(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+static bool timedOut(Clock::time_point start, double timeoutSec)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count() > timeoutSec;
+}
+
+bool Image::savePpm(const std::string& path) const
+{
+    std::ofstream file(path, std::ios::binary);
+    file << "P6\n" << width << " " << height << "\n255\n";
+    file.write(reinterpret_cast<const char*>(rgb.data()), rgb.size());
+    return bool(file);
+}
+
+// XvfbServer ////////////////////////////////////////////////////////////////
+XvfbServer::XvfbServer(int width, int height)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDOUT_FILENO);
+        dup2(devnull, STDERR_FILENO);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+               "-nolisten", "tcp", "-noreset", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes the display number it chose once it accepts connections.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (!number.empty())
+        name = ":" + number;
+}
+
+XvfbServer::~XvfbServer()
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// TempDir ///////////////////////////////////////////////////////////////////
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "cubesphere-XXXXXX").string();
+    if (mkdtemp(pattern.data()))
+        dir = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    if (!dir.empty())
+        std::filesystem::remove_all(dir, ignored);
+}
+
+// Viewer ////////////////////////////////////////////////////////////////////
+Viewer::Viewer(const std::string& binary, const std::string& workDir, const std::string& display)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+        if (chdir(workDir.c_str()) != 0)
+            _exit(126);
+        if (display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", display.c_str(), 1);
+        execl(binary.c_str(), binary.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    reader = std::thread(&Viewer::readOutput, this, fds[0]);
+    if (!display.empty())
+        dpy = XOpenDisplay(display.c_str());
+}
+
+Viewer::~Viewer()
+{
+    if (running()) {
+        kill(pid, SIGKILL);
+        waitForExit(5);
+    }
+    if (reader.joinable())
+        reader.join();
+    if (dpy)
+        XCloseDisplay(dpy);
+}
+
+void Viewer::readOutput(int fd)
+{
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+        std::lock_guard<std::mutex> lock(mutex);
+        out.append(buffer, size_t(n));
+    }
+    close(fd);
+}
+
+std::string Viewer::output() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return out;
+}
+
+std::vector<std::string> Viewer::lines() const
+{
+    std::vector<std::string> result;
+    const std::string text = output();
+    size_t start = 0, end;
+    while ((end = text.find('\n', start)) != std::string::npos) {
+        result.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+size_t Viewer::countLines(const std::string& line) const
+{
+    size_t count = 0;
+    for (const std::string& l : lines())
+        count += l == line;
+    return count;
+}
+
+bool Viewer::waitForLine(const std::string& line, double timeoutSec, size_t times)
+{
+    const auto start = Clock::now();
+    while (countLines(line) < times) {
+        if (timedOut(start, timeoutSec))
+            return false;
+        sleepSeconds(0.02);
+    }
+    return true;
+}
+
+bool Viewer::running()
+{
+    if (pid <= 0 || exited)
+        return false;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+        exited = true;
+    return !exited;
+}
+
+int Viewer::waitForExit(double timeoutSec)
+{
+    const auto start = Clock::now();
+    while (running()) {
+        if (timedOut(start, timeoutSec))
+            return -1;
+        sleepSeconds(0.02);
+    }
+    if (reader.joinable())
+        reader.join(); // the pipe closes with the process; all output is in now
+    return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Viewer::displayFd() const { return dpy ? ConnectionNumber(dpy) : -1; }
+
+bool Viewer::waitForWindow(double timeoutSec)
+{
+    if (!dpy)
+        return false;
+    const auto start = Clock::now();
+    while (!timedOut(start, timeoutSec)) {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count && !win; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(dpy, children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.width > 1)
+                win = children[i];
+        }
+        if (children)
+            XFree(children);
+        if (win)
+            return true;
+        sleepSeconds(0.05);
+    }
+    return false;
+}
+
+Image Viewer::capture()
+{
+    Image image;
+    XWindowAttributes attributes;
+    XSync(dpy, False);
+    if (!XGetWindowAttributes(dpy, win, &attributes))
+        return image;
+    XImage* x = XGetImage(dpy, win, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!x)
+        return image;
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.rgb.resize(size_t(image.width) * image.height * 3);
+    uint8_t* p = image.rgb.data();
+    for (int y = 0; y < image.height; ++y)
+        for (int xx = 0; xx < image.width; ++xx) {
+            const unsigned long v = XGetPixel(x, xx, y);
+            *p++ = uint8_t((v & x->red_mask) >> 16);
+            *p++ = uint8_t((v & x->green_mask) >> 8);
+            *p++ = uint8_t(v & x->blue_mask);
+        }
+    XDestroyImage(x);
+    return image;
+}
+
+Image Viewer::captureStable(double timeoutSec)
+{
+    const auto start = Clock::now();
+    Image previous = capture();
+    while (!timedOut(start, timeoutSec)) {
+        sleepSeconds(0.15);
+        Image next = capture();
+        if (next == previous)
+            return next;
+        previous = std::move(next);
+    }
+    return previous;
+}
+
+void Viewer::key(const char* keysymName, bool down)
+{
+    const KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(keysymName));
+    XTestFakeKeyEvent(dpy, code, down, CurrentTime);
+    XFlush(dpy);
+}
+
+void Viewer::keyDown(const char* keysymName) { key(keysymName, true); }
+void Viewer::keyUp(const char* keysymName) { key(keysymName, false); }
+
+void Viewer::pressKey(const char* keysymName)
+{
+    keyDown(keysymName);
+    keyUp(keysymName);
+}
+
+void Viewer::moveMouse(int x, int y)
+{
+    int rootX, rootY;
+    Window child;
+    XTranslateCoordinates(dpy, win, DefaultRootWindow(dpy), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rootX, rootY, CurrentTime);
+    XFlush(dpy);
+}
+
+void Viewer::buttonDown(int button)
+{
+    XTestFakeButtonEvent(dpy, unsigned(button), True, CurrentTime);
+    XFlush(dpy);
+}
+
+void Viewer::buttonUp(int button)
+{
+    XTestFakeButtonEvent(dpy, unsigned(button), False, CurrentTime);
+    XFlush(dpy);
+}
+
+void Viewer::requestClose()
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = win;
+    event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, win, False, NoEventMask, &event);
+    XFlush(dpy);
+}
+
+void Viewer::resize(int width, int height)
+{
+    XResizeWindow(dpy, win, unsigned(width), unsigned(height));
+    XFlush(dpy);
+}
+
+} // namespace harness

@@ -1,0 +1,96 @@
+// End-to-end tests of the viewer's start-up, resize, close and failure paths.
+#include <gtest/gtest.h>
+
+#include "ViewerHarness.h"
+
+using harness::Viewer;
+
+namespace {
+
+// True when `expected` appear in `lines` in this order (other lines may come between).
+::testing::AssertionResult appearInOrder(const std::vector<std::string>& lines,
+                                         const std::vector<std::string>& expected)
+{
+    size_t next = 0;
+    for (const std::string& line : lines)
+        if (next < expected.size() && line.rfind(expected[next], 0) == 0)
+            ++next;
+    if (next == expected.size())
+        return ::testing::AssertionSuccess();
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    return ::testing::AssertionFailure() << "missing \"" << expected[next] << "\" in order in:\n"
+                                         << all;
+}
+
+class Lifecycle : public ::testing::Test
+{
+protected:
+    harness::XvfbServer server;
+    harness::TempDir dir;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ok()) << "could not start Xvfb";
+        ASSERT_FALSE(dir.path().empty());
+    }
+};
+
+TEST_F(Lifecycle, PrintsStartupLinesInOrder)
+{
+    Viewer viewer(VIEWER_PATH, dir.path(), server.display());
+    ASSERT_TRUE(viewer.waitForWindow());
+    ASSERT_TRUE(viewer.waitForLine("GLFW window is created: 800x800 (Framebuffer: 800x800)"));
+    viewer.requestClose();
+    ASSERT_EQ(viewer.waitForExit(), 0);
+
+    const std::vector<std::string> lines = viewer.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(appearInOrder(lines, {"GLFW window is created: 800x800 (Framebuffer: 800x800)",
+                                      "OpenGL Version: ", "GLSL Version: ",
+                                      "Terminate program"}));
+    EXPECT_EQ(lines.back(), "Terminate program");
+}
+
+TEST_F(Lifecycle, FramebufferResizePrintsSizesReadBack)
+{
+    Viewer viewer(VIEWER_PATH, dir.path(), server.display());
+    ASSERT_TRUE(viewer.waitForWindow());
+    ASSERT_TRUE(viewer.waitForLine("GLFW window is created: 800x800 (Framebuffer: 800x800)"));
+    viewer.resize(640, 480);
+    EXPECT_TRUE(viewer.waitForLine("Framebuffer resized: 640x480 (Window: 640x480)"))
+        << viewer.output();
+    viewer.resize(800, 800);
+    EXPECT_TRUE(viewer.waitForLine("Framebuffer resized: 800x800 (Window: 800x800)"))
+        << viewer.output();
+    viewer.requestClose();
+    EXPECT_EQ(viewer.waitForExit(), 0);
+}
+
+TEST_F(Lifecycle, CloseButtonEndsWithStatusZero)
+{
+    Viewer viewer(VIEWER_PATH, dir.path(), server.display());
+    ASSERT_TRUE(viewer.waitForWindow());
+    ASSERT_TRUE(viewer.waitForLine("GLFW window is created: 800x800 (Framebuffer: 800x800)"));
+    harness::sleepSeconds(0.3); // let a few frames run first
+    viewer.requestClose();
+    EXPECT_EQ(viewer.waitForExit(), 0);
+    ASSERT_FALSE(viewer.lines().empty());
+    EXPECT_EQ(viewer.lines().back(), "Terminate program");
+    EXPECT_EQ(viewer.countLines("Terminate program"), 1u);
+}
+
+TEST(LifecycleFailure, NoDisplayGivesStatusOne)
+{
+    harness::TempDir dir;
+    // Display 1023 is far above what -displayfd hands out here; nothing listens on it.
+    Viewer viewer(VIEWER_PATH, dir.path(), ":1023");
+    EXPECT_EQ(viewer.waitForExit(), 1);
+    const std::vector<std::string> lines = viewer.lines();
+    EXPECT_TRUE(appearInOrder(lines, {"[ERROR] Failed to create GLFW window"}));
+    for (const std::string& line : lines)
+        EXPECT_NE(line, "Terminate program");
+}
+
+} // namespace
