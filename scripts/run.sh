@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the viewer and starts it in build/run. With no display it
-# runs the viewer in a private Xvfb for a moment, saves a screenshot and prints its path.
+# gives a guided tour instead: the viewer runs in a private Xvfb, driven by X input events,
+# and a screenshot of each step goes into build/run/tour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,15 +16,4 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$viewer"
 fi
 
-shots=$PWD/shots
-mkdir -p "$shots"
-exec 3< <(Xvfb -displayfd 1 -screen 0 800x800x24 -nolisten tcp 2>/dev/null)
-xvfb_pid=$!
-read -r number <&3
-export DISPLAY=:$number
-"$viewer" &
-viewer_pid=$!
-trap 'kill $viewer_pid $xvfb_pid 2>/dev/null || true' EXIT
-sleep 3
-import -window root "$shots/viewer.png"
-echo "No display: ran the viewer in Xvfb; screenshot saved to $shots/viewer.png"
+exec "$OLDPWD/scripts/tour.sh" "$viewer" "$PWD" "$PWD/tour"

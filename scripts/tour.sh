@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# A guided look at the viewer without a display: runs it in a private Xvfb server, drives it
+# with X input events and saves one screenshot per step.
+#   scripts/tour.sh VIEWER WORKDIR OUTDIR [SIZE]
+# WORKDIR holds the cube-map faces; SIZE (e.g. 320x320) scales the pictures down, as for docs/.
+set -euo pipefail
+viewer=$1 workdir=$2 outdir=$3 size=${4:-}
+mkdir -p "$outdir"
+outdir=$(cd "$outdir" && pwd)
+
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 800x800x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
+read -r number <&3
+export DISPLAY=:$number
+cd "$workdir"
+"$viewer" >"$outdir/console.txt" &
+viewer_pid=$!
+trap 'kill $viewer_pid $xvfb_pid 2>/dev/null || true' EXIT
+
+win=$(xdotool search --sync --onlyvisible --name .)
+xdotool mousemove --window "$win" 400 400
+settle() { sleep 1.5; } # the software renderer needs a moment per frame at the start
+
+step=0
+shot() {
+  step=$((step + 1))
+  settle
+  local file
+  file=$(printf '%s/%02d-%s.png' "$outdir" "$step" "$1")
+  if [ -n "$size" ]; then
+    import -window root -resize "$size" "$file"
+  else
+    import -window root "$file"
+  fi
+}
+key() { xdotool key --window "$win" "$1"; }
+drag() { # button dx dy: press at the centre, move, release
+  xdotool mousemove --window "$win" 400 400 mousedown "$1"
+  sleep 0.2
+  xdotool mousemove --window "$win" $((400 + $2)) $((400 + $3))
+  sleep 0.2
+  xdotool mouseup "$1"
+}
+
+shot object
+key m; shot reflection
+key m; shot refraction
+key m
+key d; shot wireframe
+key d; shot points
+key d
+key s; shot flat
+key s
+key space; key d; shot subdivision-6-wireframe
+key space; shot subdivision-1-wireframe
+key space; key space; shot subdivision-2-wireframe
+key d; key d
+drag 1 90 0; shot orbit-quarter-turn
+drag 3 0 -5; shot zoom-out
+key Escape
+for _ in $(seq 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+echo "Tour screenshots: $outdir"
