@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the project and runs the whole test suite twice: a normal
-# build, then one with AddressSanitizer and UndefinedBehaviorSanitizer. Without a display the
-# suite runs under Xvfb.
+# g++ build, then a clang build with AddressSanitizer and UndefinedBehaviorSanitizer, both with
+# warnings as errors. Without a display the suite runs under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,7 +15,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESPHERE_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   if [ -n "${DISPLAY:-}" ]; then
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure
@@ -25,6 +25,7 @@ run_suite() {
 }
 
 echo "== Tests =="
-run_suite build
+run_suite build -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
-run_suite build-asan -DCUBESPHERE_SANITIZE=ON -DCUBESPHERE_BENCHMARKS=OFF
+run_suite build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCUBESPHERE_SANITIZE=ON -DCUBESPHERE_BENCHMARKS=OFF
