@@ -1,6 +1,7 @@
 // Matrix4 transforms, orientation, Euler angles and product.
 #include "Matrices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -35,7 +36,10 @@ Matrix4& Matrix4::translate(float x, float y, float z)
     return *this;
 }
 
-Matrix4& Matrix4::scale(float s) { return scale(s, s, s); }
+Matrix4& Matrix4::scale(float s)
+{
+    return scale(s, s, s);
+}
 
 Matrix4& Matrix4::scale(float x, float y, float z)
 {
@@ -147,16 +151,18 @@ Matrix4& Matrix4::lookAt(const Vector3& target, const Vector3& upVector)
     return setAxes(left, up, forward);
 }
 
+// Angles (x, y, z) with M = Rx(x) * Ry(y) * Rz(z) and y in [-90, 90], so that cos(y) >= 0 and the
+// X and Z angles can be read from row 0 and column 2 without a sign correction.
 Vector3 Matrix4::getAngle() const
 {
-    float yaw = RAD2DEG * std::asin(m[8]);
-    if (m[10] < 0)
-        yaw = yaw >= 0 ? 180.0f - yaw : -180.0f - yaw;
+    // Rounding can push |m[8]| a little above 1, where asin has no value.
+    const float yaw = RAD2DEG * std::asin(std::clamp(m[8], -1.0f, 1.0f));
 
     float pitch, roll;
-    if (m[0] > -EPSILON && m[0] < EPSILON) {
+    if (m[0] > -EPSILON && m[0] < EPSILON && m[4] > -EPSILON && m[4] < EPSILON) {
+        // cos(y) is 0 (gimbal lock): only x + z or x - z is defined, so put it all in x.
         roll = 0;
-        pitch = RAD2DEG * std::atan2(m[1], m[5]);
+        pitch = RAD2DEG * std::atan2(m[6], m[5]);
     } else {
         roll = RAD2DEG * std::atan2(-m[4], m[0]);
         pitch = RAD2DEG * std::atan2(-m[9], m[10]);

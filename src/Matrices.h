@@ -6,7 +6,8 @@
 #include "Vectors.h"
 
 const float EPSILON = 0.00001f;
-// Deliberately 3.141593, not the nearest float to pi: results must match the reference values.
+// Deliberately from 3.141593, not from the nearest float to pi: both constants are a few units in
+// the last place away from the nearest floats to pi/180 and 180/pi, and every angle follows them.
 const float DEG2RAD = 3.141593f / 180.0f;
 const float RAD2DEG = 180.0f / 3.141593f;
 
@@ -27,7 +28,10 @@ public:
     Matrix4& scale(float s);
     Matrix4& scale(float x, float y, float z);
     Matrix4& rotate(float angle, float x, float y, float z); // axis is used as given
-    Matrix4& rotate(float angle, const Vector3& axis) { return rotate(angle, axis.x, axis.y, axis.z); }
+    Matrix4& rotate(float angle, const Vector3& axis)
+    {
+        return rotate(angle, axis.x, axis.y, axis.z);
+    }
     Matrix4& rotateX(float angle);
     Matrix4& rotateY(float angle);
     Matrix4& rotateZ(float angle);
@@ -41,7 +45,10 @@ public:
         return lookAt(Vector3(tx, ty, tz), Vector3(ux, uy, uz));
     }
 
-    Vector3 getAngle() const; // Euler angles (about X, Y, Z) in degrees
+    // Euler angles (about X, Y, Z) in degrees, with y in [-90, 90], such that Rx(x) * Ry(y) * Rz(z)
+    // (rotateZ(z), then rotateY(y), then rotateX(x) on the identity) is this rotation. At y = +-90
+    // only the sum or difference of x and z is defined; z is then 0. Meaningful for rotations only.
+    Vector3 getAngle() const;
 
     Matrix4 operator*(const Matrix4& n) const;
 
