@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "Cubesphere.h"
 #include "Matrices.h"
 
 // function declarations //////////////////////////////////////////////////////
@@ -62,6 +63,7 @@ int attribVertexTexCoord = 2;
 Matrix4 matrixModelView;
 Matrix4 matrixProjection;
 int subdivision = 40;
+Cubesphere sphere(1.0f, subdivision, true);
 
 ///////////////////////////////////////////////////////////////////////////////
 int main(int argc, char** argv)
@@ -147,6 +149,7 @@ bool initSharedMem()
     vboId = iboId = vaoId = 0;
     texId = 0;
 
+    sphere.printSelf();
     std::cout << std::endl;
     return true;
 }

@@ -47,9 +47,23 @@ TEST_F(Lifecycle, PrintsStartupLinesInOrder)
 
     const std::vector<std::string> lines = viewer.lines();
     ASSERT_FALSE(lines.empty());
+    // The sphere's parameter block and an empty line come first, before the window exists.
+    const std::vector<std::string> sphereBlock = {"===== Cubesphere =====",
+                                                  "        Radius: 1",
+                                                  "   Side Length: 1.1547",
+                                                  "   Subdivision: 40",
+                                                  "    Smoothness: true",
+                                                  "Triangle Count: 19200",
+                                                  "   Index Count: 57600",
+                                                  "  Vertex Count: 10086",
+                                                  "  Normal Count: 10086",
+                                                  "TexCoord Count: 10086",
+                                                  ""};
+    ASSERT_GT(lines.size(), sphereBlock.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + sphereBlock.size()),
+              sphereBlock);
     EXPECT_TRUE(appearInOrder(lines, {"GLFW window is created: 800x800 (Framebuffer: 800x800)",
-                                      "OpenGL Version: ", "GLSL Version: ",
-                                      "Terminate program"}));
+                                      "OpenGL Version: ", "GLSL Version: ", "Terminate program"}));
     EXPECT_EQ(lines.back(), "Terminate program");
 }
 

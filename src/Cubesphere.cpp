@@ -1,0 +1,508 @@
+// The cube-sphere mesh: the +X face grid, the smooth and flat builds that copy it to the other
+// five faces, the interleaved array, and fixed-function drawing from client-side arrays.
+#include "Cubesphere.h"
+
+// The system GL library's 1.1 entry points, not the core-profile loader: the client-array
+// drawing below needs the fixed-function interface.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+const float DEG2RAD = 0.017453292f; // pi / 180 as a float
+const float FACE_NORMAL_EPSILON = 0.000001f;
+
+// Faces in array order; each derived face is a rotation of +X, so windings carry over.
+enum Face { PLUS_X, MINUS_X, PLUS_Y, MINUS_Y, PLUS_Z, MINUS_Z, FACE_COUNT };
+
+// Maps a +X position or normal onto `face`.
+inline void mapToFace(int face, const float* in, float* out)
+{
+    const float x = in[0], y = in[1], z = in[2];
+    switch (face) {
+    case MINUS_X:
+        out[0] = -x, out[1] = y, out[2] = -z;
+        break;
+    case PLUS_Y:
+        out[0] = -z, out[1] = x, out[2] = -y;
+        break;
+    case MINUS_Y:
+        out[0] = -z, out[1] = -x, out[2] = y;
+        break;
+    case PLUS_Z:
+        out[0] = -z, out[1] = y, out[2] = x;
+        break;
+    case MINUS_Z:
+        out[0] = z, out[1] = y, out[2] = -x;
+        break;
+    default:
+        out[0] = x, out[1] = y, out[2] = z;
+        break;
+    }
+}
+
+// The two sides of each cell a face contributes to the wire-frame, so that every edge on the
+// sphere, seams included, is listed exactly once across the six faces.
+enum class CellSides { LeftTop, LeftBottom, TopRight };
+
+CellSides cellSidesOf(int face)
+{
+    switch (face) {
+    case MINUS_X:
+    case MINUS_Z:
+        return CellSides::LeftBottom;
+    case MINUS_Y:
+        return CellSides::TopRight;
+    default:
+        return CellSides::LeftTop;
+    }
+}
+
+} // namespace
+
+Cubesphere::Cubesphere(float radius, int subdivision, bool smooth)
+    : radius(radius), subdivision(subdivision > 0 ? subdivision : 1), smooth(smooth),
+      interleavedStride(32), vertexCountPerRow((unsigned int)this->subdivision + 1)
+{
+    build();
+}
+
+void Cubesphere::setRadius(float radius)
+{
+    this->radius = radius;
+    build();
+}
+
+void Cubesphere::setSideLength(float side)
+{
+    radius = side * 1.7320508075688772f * 0.5f;
+    build();
+}
+
+void Cubesphere::setSubdivision(int subdivision)
+{
+    this->subdivision = subdivision > 0 ? subdivision : 1;
+    vertexCountPerRow = (unsigned int)this->subdivision + 1;
+    build();
+}
+
+void Cubesphere::setSmooth(bool smooth)
+{
+    if (this->smooth == smooth)
+        return;
+    this->smooth = smooth;
+    build();
+}
+
+void Cubesphere::build()
+{
+    if (smooth)
+        buildVerticesSmooth();
+    else
+        buildVerticesFlat();
+}
+
+// Computed in 64 bits: the 32-bit product of a large array's length and the face overflows.
+const float* Cubesphere::faceStart(const std::vector<float>& array, int face)
+{
+    if ((unsigned int)face >= FACE_COUNT)
+        return array.data();
+    return array.data() + array.size() * (unsigned int)face / FACE_COUNT;
+}
+
+void Cubesphere::reverseNormals()
+{
+    const size_t count = normals.size() / 3;
+    for (size_t k = 0; k < count; ++k) {
+        for (size_t c = 0; c < 3; ++c) {
+            normals[3 * k + c] = -normals[3 * k + c];
+            interleavedVertices[8 * k + 3 + c] = normals[3 * k + c];
+        }
+    }
+    for (size_t t = 0; t + 2 < indices.size(); t += 3)
+        std::swap(indices[t], indices[t + 2]);
+}
+
+void Cubesphere::printSelf() const
+{
+    std::cout << "===== Cubesphere =====\n"
+              << "        Radius: " << radius << "\n"
+              << "   Side Length: " << getSideLength() << "\n"
+              << "   Subdivision: " << subdivision << "\n"
+              << "    Smoothness: " << (smooth ? "true" : "false") << "\n"
+              << "Triangle Count: " << getTriangleCount() << "\n"
+              << "   Index Count: " << getIndexCount() << "\n"
+              << "  Vertex Count: " << getVertexCount() << "\n"
+              << "  Normal Count: " << getNormalCount() << "\n"
+              << "TexCoord Count: " << getTexCoordCount() << std::endl;
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// the unit grid of the +X face
+///////////////////////////////////////////////////////////////////////////////
+std::vector<float> Cubesphere::getUnitPositiveX(unsigned int pointsPerRow)
+{
+    std::vector<float> grid;
+    if (pointsPerRow == 0)
+        return grid;
+    if (pointsPerRow == 1) {
+        // No angle step exists for a single point; the face centre is the natural answer.
+        grid = {1.0f, 0.0f, 0.0f};
+        return grid;
+    }
+
+    const float steps = (float)(pointsPerRow - 1);
+    // The longitude of a column is the same in every row: take its sine and cosine once.
+    std::vector<float> sinLongitude, cosLongitude;
+    for (unsigned int j = 0; j < pointsPerRow; ++j) {
+        const float a1 = (90.0f * j / steps - 45.0f) * DEG2RAD;
+        sinLongitude.push_back((float)std::sin((double)a1));
+        cosLongitude.push_back((float)std::cos((double)a1));
+    }
+
+    for (unsigned int i = 0; i < pointsPerRow; ++i) {
+        const float a2 = (45.0f - 90.0f * i / steps) * DEG2RAD;
+        const float s2 = (float)std::sin((double)a2);
+        const float c2 = (float)std::cos((double)a2);
+        for (unsigned int j = 0; j < pointsPerRow; ++j) {
+            const float s1 = sinLongitude[j], c1 = cosLongitude[j];
+            // Direction of the meeting line of the longitudinal plane (normal (-s1, 0, -c1))
+            // and the latitudinal plane (normal (-s2, c2, 0)).
+            const float x = c1 * c2, y = c1 * s2, z = -s1 * c2;
+            const float scale = 1.0f / std::sqrt(x * x + y * y + z * z);
+            grid.push_back(x * scale);
+            grid.push_back(y * scale);
+            grid.push_back(z * scale);
+        }
+    }
+    return grid;
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// smooth build: grid points shared by the cells of a face, normal = direction from the centre
+///////////////////////////////////////////////////////////////////////////////
+void Cubesphere::buildVerticesSmooth()
+{
+    const unsigned int n = vertexCountPerRow;
+    const std::vector<float> unit = getUnitPositiveX(n);
+    clearArrays();
+
+    const float steps = (float)(n - 1);
+    for (unsigned int i = 0; i < n; ++i) {
+        for (unsigned int j = 0; j < n; ++j) {
+            const unsigned int k = i * n + j;
+            const float* p = &unit[3 * k];
+            addVertex(p[0] * radius, p[1] * radius, p[2] * radius);
+            addNormal(p[0], p[1], p[2]);
+            addTexCoord((float)j / steps, (float)i / steps);
+            if (i < n - 1 && j < n - 1) {
+                const unsigned int k1 = k, k2 = k + n;
+                addIndices(k1, k2, k1 + 1);
+                addIndices(k1 + 1, k2, k2 + 1);
+                // left and top edges of the cell
+                lineIndices.push_back(k1);
+                lineIndices.push_back(k2);
+                lineIndices.push_back(k1);
+                lineIndices.push_back(k1 + 1);
+            }
+        }
+    }
+
+    const unsigned int plusXVertexCount = (unsigned int)vertices.size() / 3;
+    const unsigned int plusXIndexCount = (unsigned int)indices.size();
+    const unsigned int plusXLineCount = (unsigned int)lineIndices.size();
+    for (int face = MINUS_X; face < FACE_COUNT; ++face) {
+        const unsigned int base = (unsigned int)vertices.size() / 3;
+        appendDerivedFaceVertices(face, plusXVertexCount);
+        appendDerivedFaceIndices(base, plusXIndexCount);
+
+        const CellSides sides = cellSidesOf(face);
+        for (unsigned int g = 0; g < plusXLineCount; g += 4) {
+            // (k1, k2, k1, k1 + 1) of the +X cell: top-left and bottom-left corners
+            const unsigned int topLeft = base + lineIndices[g];
+            const unsigned int bottomLeft = base + lineIndices[g + 1];
+            if (sides == CellSides::LeftTop) {
+                lineIndices.push_back(topLeft);
+                lineIndices.push_back(bottomLeft);
+                lineIndices.push_back(topLeft);
+                lineIndices.push_back(topLeft + 1);
+            } else if (sides == CellSides::LeftBottom) {
+                lineIndices.push_back(topLeft);
+                lineIndices.push_back(bottomLeft);
+                lineIndices.push_back(bottomLeft);
+                lineIndices.push_back(bottomLeft + 1);
+            } else {
+                lineIndices.push_back(topLeft);
+                lineIndices.push_back(topLeft + 1);
+                lineIndices.push_back(topLeft + 1);
+                lineIndices.push_back(bottomLeft + 1);
+            }
+        }
+    }
+
+    buildInterleavedVertices();
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// flat build: four private vertices per cell, all with the cell's normal
+///////////////////////////////////////////////////////////////////////////////
+void Cubesphere::buildVerticesFlat()
+{
+    const unsigned int n = vertexCountPerRow;
+    const std::vector<float> unit = getUnitPositiveX(n);
+    clearArrays();
+
+    const float steps = (float)(n - 1);
+    unsigned int k = 0;
+    for (unsigned int i = 0; i + 1 < n; ++i) {
+        const float t1 = (float)i / steps, t2 = (float)(i + 1) / steps;
+        for (unsigned int j = 0; j + 1 < n; ++j) {
+            const float s1 = (float)j / steps, s2 = (float)(j + 1) / steps;
+            const float* unitCorners[4] = {&unit[3 * (i * n + j)], &unit[3 * ((i + 1) * n + j)],
+                                           &unit[3 * (i * n + j + 1)],
+                                           &unit[3 * ((i + 1) * n + j + 1)]};
+            float corners[4][3];
+            for (int c = 0; c < 4; ++c)
+                for (int a = 0; a < 3; ++a)
+                    corners[c][a] = unitCorners[c][a] * radius;
+            float normal[3];
+            computeFaceNormal(unitCorners[0], unitCorners[1], unitCorners[2], normal);
+            const float texCoordsOfCorners[4][2] = {{s1, t1}, {s1, t2}, {s2, t1}, {s2, t2}};
+
+            addVertices(corners[0], corners[1], corners[2], corners[3]);
+            addNormals(normal, normal, normal, normal);
+            addTexCoords(texCoordsOfCorners[0], texCoordsOfCorners[1], texCoordsOfCorners[2],
+                         texCoordsOfCorners[3]);
+            addIndices(k, k + 1, k + 2);
+            addIndices(k + 2, k + 1, k + 3);
+            // left and top edges of the cell
+            lineIndices.push_back(k);
+            lineIndices.push_back(k + 1);
+            lineIndices.push_back(k);
+            lineIndices.push_back(k + 2);
+            k += 4;
+        }
+    }
+
+    const unsigned int plusXVertexCount = (unsigned int)vertices.size() / 3;
+    const unsigned int plusXIndexCount = (unsigned int)indices.size();
+    const unsigned int cellCount = plusXVertexCount / 4;
+    for (int face = MINUS_X; face < FACE_COUNT; ++face) {
+        const unsigned int base = (unsigned int)vertices.size() / 3;
+        appendDerivedFaceVertices(face, plusXVertexCount);
+        appendDerivedFaceIndices(base, plusXIndexCount);
+
+        const CellSides sides = cellSidesOf(face);
+        for (unsigned int c = 0; c < cellCount; ++c) {
+            // b, b + 1, b + 2, b + 3: top-left, bottom-left, top-right, bottom-right
+            const unsigned int b = base + 4 * c;
+            if (sides == CellSides::LeftTop) {
+                lineIndices.push_back(b);
+                lineIndices.push_back(b + 1);
+                lineIndices.push_back(b);
+                lineIndices.push_back(b + 2);
+            } else if (sides == CellSides::LeftBottom) {
+                lineIndices.push_back(b);
+                lineIndices.push_back(b + 1);
+                lineIndices.push_back(b + 1);
+                lineIndices.push_back(b + 3);
+            } else {
+                lineIndices.push_back(b);
+                lineIndices.push_back(b + 2);
+                lineIndices.push_back(b + 2);
+                lineIndices.push_back(b + 3);
+            }
+        }
+    }
+
+    buildInterleavedVertices();
+}
+
+// Appends the +X vertices mapped onto `face`. The +X entries are read by index: the arrays
+// may move while they grow.
+void Cubesphere::appendDerivedFaceVertices(int face, unsigned int plusXVertexCount)
+{
+    for (unsigned int k = 0; k < plusXVertexCount; ++k) {
+        float mapped[3];
+        mapToFace(face, &vertices[3 * k], mapped);
+        addVertex(mapped[0], mapped[1], mapped[2]);
+        addTexCoord(texCoords[2 * k], texCoords[2 * k + 1]);
+        mapToFace(face, &normals[3 * k], mapped);
+        addNormal(mapped[0], mapped[1], mapped[2]);
+    }
+}
+
+void Cubesphere::appendDerivedFaceIndices(unsigned int base, unsigned int plusXIndexCount)
+{
+    for (unsigned int i = 0; i < plusXIndexCount; ++i)
+        indices.push_back(base + indices[i]);
+}
+
+void Cubesphere::computeFaceNormal(const float* p1, const float* p2, const float* p3, float* normal)
+{
+    normal[0] = normal[1] = normal[2] = 0.0f;
+
+    const float e1x = p2[0] - p1[0], e1y = p2[1] - p1[1], e1z = p2[2] - p1[2];
+    const float e2x = p3[0] - p1[0], e2y = p3[1] - p1[1], e2z = p3[2] - p1[2];
+    const float cx = e1y * e2z - e1z * e2y;
+    const float cy = e1z * e2x - e1x * e2z;
+    const float cz = e1x * e2y - e1y * e2x;
+    const float length = std::sqrt(cx * cx + cy * cy + cz * cz);
+    if (length > FACE_NORMAL_EPSILON) {
+        const float scale = 1.0f / length;
+        normal[0] = cx * scale;
+        normal[1] = cy * scale;
+        normal[2] = cz * scale;
+    }
+}
+
+float Cubesphere::computeScaleForLength(const float* v, float length)
+{
+    return length / std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+void Cubesphere::scaleVertex(float* v, float scale)
+{
+    v[0] *= scale;
+    v[1] *= scale;
+    v[2] *= scale;
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// array building
+///////////////////////////////////////////////////////////////////////////////
+void Cubesphere::clearArrays()
+{
+    // swap with empty arrays: clear() alone would keep the storage
+    std::vector<float>().swap(vertices);
+    std::vector<float>().swap(normals);
+    std::vector<float>().swap(texCoords);
+    std::vector<unsigned int>().swap(indices);
+    std::vector<unsigned int>().swap(lineIndices);
+}
+
+void Cubesphere::addVertex(float x, float y, float z)
+{
+    vertices.push_back(x);
+    vertices.push_back(y);
+    vertices.push_back(z);
+}
+
+void Cubesphere::addNormal(float x, float y, float z)
+{
+    normals.push_back(x);
+    normals.push_back(y);
+    normals.push_back(z);
+}
+
+void Cubesphere::addTexCoord(float s, float t)
+{
+    texCoords.push_back(s);
+    texCoords.push_back(t);
+}
+
+void Cubesphere::addIndices(unsigned int i1, unsigned int i2, unsigned int i3)
+{
+    indices.push_back(i1);
+    indices.push_back(i2);
+    indices.push_back(i3);
+}
+
+void Cubesphere::addVertices(const float* v1, const float* v2, const float* v3, const float* v4)
+{
+    for (const float* v : {v1, v2, v3, v4})
+        addVertex(v[0], v[1], v[2]);
+}
+
+void Cubesphere::addNormals(const float* n1, const float* n2, const float* n3, const float* n4)
+{
+    for (const float* n : {n1, n2, n3, n4})
+        addNormal(n[0], n[1], n[2]);
+}
+
+void Cubesphere::addTexCoords(const float* t1, const float* t2, const float* t3, const float* t4)
+{
+    for (const float* t : {t1, t2, t3, t4})
+        addTexCoord(t[0], t[1]);
+}
+
+void Cubesphere::buildInterleavedVertices()
+{
+    std::vector<float>().swap(interleavedVertices);
+    const size_t count = vertices.size() / 3;
+    for (size_t k = 0; k < count; ++k) {
+        const float vertex[8] = {vertices[3 * k],  vertices[3 * k + 1], vertices[3 * k + 2],
+                                 normals[3 * k],   normals[3 * k + 1],  normals[3 * k + 2],
+                                 texCoords[2 * k], texCoords[2 * k + 1]};
+        interleavedVertices.insert(interleavedVertices.end(), vertex, vertex + 8);
+    }
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// fixed-function drawing with client-side arrays
+///////////////////////////////////////////////////////////////////////////////
+namespace {
+
+void enableInterleavedArrays(const float* start, int stride)
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, start);
+    glNormalPointer(GL_FLOAT, stride, start + 3);
+    glTexCoordPointer(2, GL_FLOAT, stride, start + 6);
+}
+
+void disableInterleavedArrays()
+{
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+} // namespace
+
+void Cubesphere::draw() const
+{
+    enableInterleavedArrays(interleavedVertices.data(), interleavedStride);
+    glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_INT, indices.data());
+    disableInterleavedArrays();
+}
+
+void Cubesphere::drawLines(const float lineColor[4]) const
+{
+    glColor4fv(lineColor);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, lineColor);
+
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+    glDrawElements(GL_LINES, (GLsizei)lineIndices.size(), GL_UNSIGNED_INT, lineIndices.data());
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void Cubesphere::drawWithLines(const float lineColor[4]) const
+{
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+    draw();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    drawLines(lineColor);
+}
+
+// Every face's indices are the +X indices plus the face's first vertex, so the first sixth of
+// the index list applied to arrays starting at face f's first vertex draws face f.
+void Cubesphere::drawFace(int face) const
+{
+    if ((unsigned int)face >= FACE_COUNT)
+        return;
+    enableInterleavedArrays(getInterleavedVerticesForFace(face), interleavedStride);
+    glDrawElements(GL_TRIANGLES, (GLsizei)(indices.size() / FACE_COUNT), GL_UNSIGNED_INT,
+                   indices.data());
+    disableInterleavedArrays();
+}

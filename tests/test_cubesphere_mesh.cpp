@@ -1,0 +1,341 @@
+// Geometric properties of the smooth and flat meshes over a table of subdivisions: lengths,
+// windings, face layout, texture orientation, the wire-frame's edges and the interleaved copy.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Cubesphere.h"
+
+namespace {
+
+struct Vec
+{
+    float x, y, z;
+};
+
+Vec operator-(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float dot(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec cross(Vec a, Vec b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float length(Vec a)
+{
+    return std::sqrt(dot(a, a));
+}
+
+// Face axes and, as seen from outside, the directions in which the texture's s grows (right)
+// and t shrinks (up): those of the cube-map faces, so a cube-map texture lands upright.
+struct FaceFrame
+{
+    Vec axis, right, up;
+};
+const FaceFrame FACES[6] = {
+    {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+};
+
+struct MeshCase
+{
+    int subdivision;
+    bool smooth;
+};
+
+void PrintTo(const MeshCase& c, std::ostream* out)
+{
+    *out << (c.smooth ? "smooth" : "flat") << ", subdivision " << c.subdivision;
+}
+
+std::string caseName(const ::testing::TestParamInfo<MeshCase>& info)
+{
+    return (info.param.smooth ? "Smooth" : "Flat") + std::to_string(info.param.subdivision);
+}
+
+std::vector<MeshCase> allCases()
+{
+    std::vector<MeshCase> cases;
+    for (bool smooth : {true, false}) {
+        for (int s = 1; s <= 8; ++s)
+            cases.push_back({s, smooth});
+        cases.push_back({40, smooth});
+    }
+    return cases;
+}
+
+// A radius other than 1 shows positions and normals mixed up; 1.5 is exact in binary.
+const float RADIUS = 1.5f;
+
+class Mesh : public ::testing::TestWithParam<MeshCase>
+{
+protected:
+    const int s = GetParam().subdivision;
+    const unsigned int n = s + 1;
+    const bool smooth = GetParam().smooth;
+    const Cubesphere sphere{RADIUS, s, smooth};
+    const unsigned int vertexCount = sphere.getVertexCount();
+    const unsigned int verticesPerFace = vertexCount / 6;
+
+    Vec position(unsigned int k) const
+    {
+        const float* p = sphere.getVertices() + 3 * k;
+        return {p[0], p[1], p[2]};
+    }
+    Vec normal(unsigned int k) const
+    {
+        const float* p = sphere.getNormals() + 3 * k;
+        return {p[0], p[1], p[2]};
+    }
+
+    // Vertex numbers of cell (i, j) of a face: top-left, bottom-left, top-right, bottom-right.
+    std::array<unsigned int, 4> cell(int face, unsigned int i, unsigned int j) const
+    {
+        const unsigned int base = verticesPerFace * face;
+        if (smooth) {
+            const unsigned int k = base + i * n + j;
+            return {k, k + n, k + 1, k + n + 1};
+        }
+        const unsigned int k = base + 4 * (i * s + j);
+        return {k, k + 1, k + 2, k + 3};
+    }
+};
+
+TEST_P(Mesh, CountsMatchTheMode)
+{
+    const unsigned int ss = s * s;
+    EXPECT_EQ(vertexCount, smooth ? 6 * n * n : 24 * ss);
+    EXPECT_EQ(sphere.getNormalCount(), vertexCount);
+    EXPECT_EQ(sphere.getTexCoordCount(), vertexCount);
+    EXPECT_EQ(sphere.getIndexCount(), 36 * ss);
+    EXPECT_EQ(sphere.getLineIndexCount(), 24 * ss);
+}
+
+TEST_P(Mesh, PositionsLieOnTheSphereWithUnitNormals)
+{
+    for (unsigned int k = 0; k < vertexCount; ++k) {
+        ASSERT_NEAR(length(position(k)), RADIUS, 4e-6f) << "vertex " << k;
+        ASSERT_NEAR(length(normal(k)), 1.0f, 4e-6f) << "vertex " << k;
+    }
+}
+
+// Smooth: the direction from the centre. Flat: the normal of the cell's first triangle, the
+// same float on all four corners.
+TEST_P(Mesh, NormalsAreRadialOrPerCell)
+{
+    for (int f = 0; f < 6; ++f) {
+        for (unsigned int i = 0; i < n - 1; ++i) {
+            for (unsigned int j = 0; j < n - 1; ++j) {
+                const auto c = cell(f, i, j);
+                const Vec flat =
+                    cross(position(c[1]) - position(c[0]), position(c[2]) - position(c[0]));
+                for (unsigned int corner : c) {
+                    const Vec p = position(corner), d = normal(corner);
+                    const Vec expected = smooth ? Vec{p.x / RADIUS, p.y / RADIUS, p.z / RADIUS}
+                                                : Vec{flat.x / length(flat), flat.y / length(flat),
+                                                      flat.z / length(flat)};
+                    ASSERT_NEAR(d.x, expected.x, 1e-5f) << "face " << f << " vertex " << corner;
+                    ASSERT_NEAR(d.y, expected.y, 1e-5f) << "face " << f << " vertex " << corner;
+                    ASSERT_NEAR(d.z, expected.z, 1e-5f) << "face " << f << " vertex " << corner;
+                    if (!smooth) {
+                        ASSERT_EQ(d.x, normal(c[0]).x);
+                        ASSERT_EQ(d.y, normal(c[0]).y);
+                        ASSERT_EQ(d.z, normal(c[0]).z);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_P(Mesh, TexCoordsStayInUnitSquareAndRepeatPerFace)
+{
+    const float* t = sphere.getTexCoords();
+    for (unsigned int k = 0; k < 2 * vertexCount; ++k) {
+        ASSERT_GE(t[k], 0.0f);
+        ASSERT_LE(t[k], 1.0f);
+    }
+    for (int f = 1; f < 6; ++f)
+        for (unsigned int k = 0; k < 2 * verticesPerFace; ++k)
+            ASSERT_EQ(sphere.getTexCoordsForFace(f)[k], t[k]) << "face " << f;
+}
+
+TEST_P(Mesh, FacesSitOnTheirAxesWithCubeMapOrientation)
+{
+    for (int f = 0; f < 6; ++f) {
+        const FaceFrame& frame = FACES[f];
+        for (unsigned int k = verticesPerFace * f; k < verticesPerFace * (f + 1); ++k) {
+            // The face's axis is the dominant component of each of its points.
+            const Vec p = position(k);
+            const float along = dot(p, frame.axis);
+            ASSERT_GE(along + 1e-5f, std::fabs(dot(p, frame.right))) << "face " << f;
+            ASSERT_GE(along + 1e-5f, std::fabs(dot(p, frame.up))) << "face " << f;
+        }
+        for (unsigned int i = 0; i < n - 1; ++i) {
+            for (unsigned int j = 0; j < n - 1; ++j) {
+                const auto c = cell(f, i, j);
+                const float* texTopLeft = sphere.getTexCoords() + 2 * c[0];
+                const float* texBottomRight = sphere.getTexCoords() + 2 * c[3];
+                ASSERT_LT(texTopLeft[0], texBottomRight[0]);
+                ASSERT_LT(texTopLeft[1], texBottomRight[1]);
+                // s grows to the right, t grows downwards
+                ASSERT_GT(dot(position(c[2]) - position(c[0]), frame.right), 0) << "face " << f;
+                ASSERT_LT(dot(position(c[1]) - position(c[0]), frame.up), 0) << "face " << f;
+            }
+        }
+    }
+}
+
+TEST_P(Mesh, TrianglesWindOutwardsAndStayInTheirFace)
+{
+    const unsigned int* idx = sphere.getIndices();
+    const unsigned int perFace = sphere.getIndexCount() / 6;
+    for (unsigned int t = 0; t < sphere.getIndexCount(); t += 3) {
+        const unsigned int face = t / perFace;
+        for (unsigned int c = 0; c < 3; ++c) {
+            ASSERT_GE(idx[t + c], verticesPerFace * face) << "index " << t + c;
+            ASSERT_LT(idx[t + c], verticesPerFace * (face + 1)) << "index " << t + c;
+        }
+        const Vec a = position(idx[t]), b = position(idx[t + 1]), c = position(idx[t + 2]);
+        ASSERT_GT(dot(cross(b - a, c - a), a), 0) << "triangle " << t / 3;
+    }
+    const unsigned int* lines = sphere.getLineIndices();
+    const unsigned int linesPerFace = sphere.getLineIndexCount() / 6;
+    for (unsigned int l = 0; l < sphere.getLineIndexCount(); ++l) {
+        ASSERT_GE(lines[l], verticesPerFace * (l / linesPerFace)) << "line index " << l;
+        ASSERT_LT(lines[l], verticesPerFace * (l / linesPerFace + 1)) << "line index " << l;
+    }
+}
+
+// Welds vertices whose positions agree within float rounding into one point id. Points of
+// the grid are far apart compared with the tolerance, so a coarse hash and a neighbour search
+// find every partner.
+class Welder
+{
+public:
+    unsigned int idOf(Vec p)
+    {
+        const long kx = std::lround(p.x / CELL), ky = std::lround(p.y / CELL),
+                   kz = std::lround(p.z / CELL);
+        for (long dx = -1; dx <= 1; ++dx)
+            for (long dy = -1; dy <= 1; ++dy)
+                for (long dz = -1; dz <= 1; ++dz) {
+                    auto found = buckets.find(key(kx + dx, ky + dy, kz + dz));
+                    if (found == buckets.end())
+                        continue;
+                    for (unsigned int id : found->second)
+                        if (length(points[id] - p) < TOLERANCE)
+                            return id;
+                }
+        points.push_back(p);
+        buckets[key(kx, ky, kz)].push_back((unsigned int)points.size() - 1);
+        return (unsigned int)points.size() - 1;
+    }
+    size_t size() const { return points.size(); }
+
+private:
+    static constexpr float CELL = 1e-3f, TOLERANCE = 1e-5f;
+    static long long key(long x, long y, long z) { return (x * 1000003LL + y) * 1000003LL + z; }
+    std::vector<Vec> points;
+    std::unordered_map<long long, std::vector<unsigned int>> buckets;
+};
+
+using Edge = std::pair<unsigned int, unsigned int>;
+Edge undirected(unsigned int a, unsigned int b)
+{
+    return a < b ? Edge{a, b} : Edge{b, a};
+}
+
+TEST_P(Mesh, LinesListEveryCellEdgeOnTheSphereOnce)
+{
+    Welder welder;
+    std::vector<unsigned int> point(vertexCount);
+    for (unsigned int k = 0; k < vertexCount; ++k)
+        point[k] = welder.idOf(position(k));
+    // A closed cube-sphere has 6 s^2 cells, 12 s^2 edges and 6 s^2 + 2 points.
+    EXPECT_EQ(welder.size(), 6u * s * s + 2);
+
+    std::set<Edge> cellEdges;
+    for (int f = 0; f < 6; ++f)
+        for (unsigned int i = 0; i < n - 1; ++i)
+            for (unsigned int j = 0; j < n - 1; ++j) {
+                const auto c = cell(f, i, j);
+                const unsigned int tl = point[c[0]], bl = point[c[1]], tr = point[c[2]],
+                                   br = point[c[3]];
+                for (Edge e : {undirected(tl, bl), undirected(tl, tr), undirected(bl, br),
+                               undirected(tr, br)})
+                    cellEdges.insert(e);
+            }
+    EXPECT_EQ(cellEdges.size(), 12u * s * s);
+
+    std::map<Edge, int> drawn;
+    const unsigned int* lines = sphere.getLineIndices();
+    for (unsigned int l = 0; l < sphere.getLineIndexCount(); l += 2)
+        ++drawn[undirected(point[lines[l]], point[lines[l + 1]])];
+    for (const auto& [edge, times] : drawn) {
+        EXPECT_EQ(times, 1) << "edge " << edge.first << "-" << edge.second;
+        EXPECT_EQ(cellEdges.count(edge), 1u) << "edge " << edge.first << "-" << edge.second;
+    }
+    EXPECT_EQ(drawn.size(), cellEdges.size());
+}
+
+TEST_P(Mesh, CellsAreTheTwoTrianglesSplitBottomLeftToTopRight)
+{
+    const unsigned int* idx = sphere.getIndices();
+    unsigned int t = 0;
+    for (int f = 0; f < 6; ++f)
+        for (unsigned int i = 0; i < n - 1; ++i)
+            for (unsigned int j = 0; j < n - 1; ++j, t += 6) {
+                const auto c = cell(f, i, j);
+                const std::array<unsigned int, 6> expected = {c[0], c[1], c[2], c[2], c[1], c[3]};
+                for (int e = 0; e < 6; ++e)
+                    ASSERT_EQ(idx[t + e], expected[e])
+                        << "face " << f << " cell " << i << ", " << j;
+            }
+}
+
+TEST_P(Mesh, SphereIsMirrorSymmetricInEachAxis)
+{
+    Welder welder;
+    for (unsigned int k = 0; k < vertexCount; ++k)
+        welder.idOf(position(k));
+    const size_t points = welder.size();
+    for (unsigned int k = 0; k < vertexCount; ++k) {
+        const Vec p = position(k);
+        welder.idOf({-p.x, p.y, p.z});
+        welder.idOf({p.x, -p.y, p.z});
+        welder.idOf({p.x, p.y, -p.z});
+        ASSERT_EQ(welder.size(), points) << "mirror image of vertex " << k << " is missing";
+    }
+}
+
+TEST_P(Mesh, InterleavedVertexMatchesTheSeparateArrays)
+{
+    ASSERT_EQ(sphere.getInterleavedStride(), 32);
+    ASSERT_EQ(sphere.getInterleavedVertexSize(), 32 * vertexCount);
+    const float* v = sphere.getInterleavedVertices();
+    for (unsigned int k = 0; k < vertexCount; ++k) {
+        for (int a = 0; a < 3; ++a) {
+            ASSERT_EQ(v[8 * k + a], sphere.getVertices()[3 * k + a]) << "vertex " << k;
+            ASSERT_EQ(v[8 * k + 3 + a], sphere.getNormals()[3 * k + a]) << "vertex " << k;
+        }
+        for (int a = 0; a < 2; ++a)
+            ASSERT_EQ(v[8 * k + 6 + a], sphere.getTexCoords()[2 * k + a]) << "vertex " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Subdivisions, Mesh, ::testing::ValuesIn(allCases()), caseName);
+
+} // namespace
