@@ -64,3 +64,12 @@ inline testing::AssertionResult matrixNear(const Matrix4& actual, const Matrix4&
 {
     return matrixNear(actual, toGlm(expected), tolerance);
 }
+
+// Element by element the same float, where NaN matches NaN: the result of the same computation.
+inline bool sameElements(const Matrix4& a, const Matrix4& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))))
+            return false;
+    return true;
+}

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 #include <random>
 
 #include "GlmOracle.h"
@@ -390,4 +391,142 @@ TEST(Matrix4Angles, RandomRotationsAreRebuiltFromTheirAngles)
         const Matrix4 m = rotationXYZ(angle(rng), i % 2 ? 90.0f : -90.0f, angle(rng));
         ASSERT_TRUE(matrixNear(m, eulerXYZ(m.getAngle()), 2e-6)) << "gimbal lock " << i;
     }
+}
+
+TEST(Matrix2, TransposeDeterminantAndInverse)
+{
+    // Asymmetric, so that swapping m[1] and m[2] shows.
+    Matrix2 m(1, 2, 3, 4);
+    EXPECT_EQ(m.getDeterminant(), -2);
+    m.transpose();
+    EXPECT_EQ(m[1], 3);
+    EXPECT_EQ(m[2], 2);
+
+    struct Case
+    {
+        const char* name;
+        Matrix2 input, expected;
+    };
+    const float aboveEpsilon = std::nextafter(EPSILON, 1.0f);
+    const Case cases[] = {
+        {"diagonal", {2, 0, 0, 4}, {0.5f, 0, 0, 0.25f}},
+        {"asymmetric", {1, 2, 3, 4}, {-2, 1, 1.5f, -0.5f}},
+        {"determinant 0", {1, 2, 2, 4}, {1, 0, 0, 1}},
+        // The threshold is inclusive, on both signs.
+        {"determinant EPSILON", {1, 0, 0, EPSILON}, {1, 0, 0, 1}},
+        {"determinant -EPSILON", {1, 0, 0, -EPSILON}, {1, 0, 0, 1}},
+        {"determinant just above EPSILON", {1, 0, 0, aboveEpsilon}, {1, 0, 0, 1 / aboveEpsilon}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Matrix2 inverse = c.input;
+        EXPECT_EQ(&inverse.invert(), &inverse);
+        for (int i = 0; i < 4; ++i) // one rounding of 1/det and one of each product
+            EXPECT_NEAR(inverse[i], c.expected[i], 2e-7 * std::fabs(c.expected[i]));
+    }
+}
+
+TEST(Matrix2, AngleOfARotation)
+{
+    for (float degrees : {0.0f, 30.0f, 150.0f, -120.0f, -30.0f}) {
+        const double a = glm::radians(double(degrees));
+        const Matrix2 r(float(std::cos(a)), float(std::sin(a)), float(-std::sin(a)),
+                        float(std::cos(a)));
+        // Float trigonometry and RAD2DEG: a few units in the last place of the angle.
+        EXPECT_NEAR(r.getAngle(), degrees, 2e-5) << degrees;
+    }
+    EXPECT_NEAR(std::fabs(Matrix2(-1, 0, 0, -1).getAngle()), 180, 2e-5);
+}
+
+TEST(Matrix3, TransposeAndDeterminant)
+{
+    // Distinct elements: any wrong pair in the transpose shows.
+    const Matrix3 original(0, 1, 2, 3, 4, 5, 6, 7, 8);
+    Matrix3 t = original;
+    t.transpose();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(t[3 * c + r], 3 * r + c);
+    t.transpose();
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(t[i], original[i]);
+
+    struct Case
+    {
+        Matrix3 m;
+        float determinant;
+    };
+    const Case cases[] = {
+        {{2, 0, 0, 0, 4, 0, 0, 0, 8}, 64},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8}, 0},
+        // Asymmetric with no zeros: every term of the expansion counts.
+        {{2, -1, 3, 1, 4, -2, 5, 0, 1}, 2 * 4 + 1 * 11 + 3 * (-20)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.m.getDeterminant(), c.determinant);
+}
+
+TEST(Matrix3, Inverse)
+{
+    struct Case
+    {
+        const char* name;
+        Matrix3 input;
+        bool becomesIdentity;
+    };
+    const Case cases[] = {
+        {"diagonal", {2, 0, 0, 0, 4, 0, 0, 0, 8}, false},
+        {"asymmetric", {2, -1, 3, 1, 4, -2, 5, 0, 1}, false},
+        {"rank 2", {0, 1, 2, 3, 4, 5, 6, 7, 8}, true},
+        {"determinant EPSILON", {1, 0, 0, 0, 1, 0, 0, 0, EPSILON}, true},
+        {"determinant -EPSILON", {1, 0, 0, 0, -1, 0, 0, 0, EPSILON}, true},
+        {"determinant 0.0001", {1, 0, 0, 0, 1, 0, 0, 0, 0.0001f}, false},
+        {"determinant just above EPSILON",
+         {1, 0, 0, 0, 1, 0, 0, 0, std::nextafter(EPSILON, 1.0f)},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Matrix3 inverse = c.input;
+        EXPECT_EQ(&inverse.invert(), &inverse);
+        glm::dmat3 expected(1.0);
+        if (!c.becomesIdentity)
+            expected = glm::inverse(glm::dmat3(glm::make_mat3(c.input.get())));
+        for (int i = 0; i < 9; ++i) // one rounding of 1/det, of each product and of each term
+            EXPECT_NEAR(inverse[i], expected[i / 3][i % 3],
+                        5e-7 * std::fabs(expected[i / 3][i % 3]))
+                << "element " << i;
+    }
+}
+
+TEST(Matrix3, RotationMatrixIsTheUpperLeftBlockWithTheSameAngles)
+{
+    const Matrix4 m(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const Matrix3 r = m.getRotationMatrix();
+    const float expected[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(r[i], expected[i]);
+
+    // The same angles to the bit, for ordinary rotations and at gimbal lock.
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> angle(-180, 180);
+    for (int i = 0; i < 300; ++i) {
+        const float y = i % 3 == 0 ? (i % 2 ? 90.0f : -90.0f) : angle(rng);
+        Matrix4 rotation = rotationXYZ(angle(rng), y, angle(rng));
+        rotation.translate(1, 2, 3); // not part of the angles
+        const Vector3 a = rotation.getAngle(), b = rotation.getRotationMatrix().getAngle();
+        ASSERT_EQ(a.x, b.x);
+        ASSERT_EQ(a.y, b.y);
+        ASSERT_EQ(a.z, b.z);
+    }
+}
+
+TEST(Matrix3, AngleOfAnElementRoundedJustPastOne)
+{
+    // Ry(90) whose sin(y) element came out one unit in the last place above 1.
+    const Matrix3 r(0, 0, -1, 0, 1, 0, std::nextafter(1.0f, 2.0f), 0, 0);
+    const Vector3 angles = r.getAngle();
+    EXPECT_NEAR(angles.y, 90, 1e-4);
+    EXPECT_EQ(angles.x, 0);
+    EXPECT_EQ(angles.z, 0);
 }
