@@ -1,5 +1,5 @@
 // Matrix4 storage, transforms, orientation, Euler angles and product, checked on hand-made cases
-// and against GLM over random transform chains.
+// and against GLM over random transform chains; Matrix2 and Matrix3.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -63,8 +63,8 @@ TEST(Matrix4Constants, AngleConversionUsesThePiOfSixDecimals)
     const float nearestRad2Deg = static_cast<float>(180.0 / M_PI);
     EXPECT_EQ(DEG2RAD, std::nextafter(nearestDeg2Rad, 1.0f));
     EXPECT_NE(RAD2DEG, nearestRad2Deg);
-    EXPECT_FLOAT_EQ(DEG2RAD, 0.017453294f);
-    EXPECT_FLOAT_EQ(RAD2DEG, 57.295772f);
+    EXPECT_EQ(DEG2RAD, 0.017453294f);
+    EXPECT_EQ(RAD2DEG, 57.295772f);
 }
 
 TEST(Matrix4, DefaultIsIdentityAndElementsAreColumnMajor)
@@ -316,7 +316,7 @@ TEST(Matrix4, LookAtWithAnUpVector)
     EXPECT_TRUE(isRotation(glm::dmat3(toGlm(m))));
     EXPECT_NEAR(m[8], 0.6, 1e-7); // forward (3, 4, 0) / 5
     EXPECT_NEAR(m[9], 0.8, 1e-7);
-    EXPECT_NEAR(m[6], 1, 1e-7); // the new up is the given one: it is already square to forward
+    EXPECT_NEAR(m[6], 1, 1e-7); // the new up is the given one, already perpendicular to forward
     EXPECT_EQ(m[3], 0.5f);
     EXPECT_EQ(m[12], 1);
 }
