@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <iostream>
+#include <string>
 
+#include "Bmp.h"
 #include "Cubesphere.h"
 #include "Matrices.h"
 
@@ -27,6 +29,7 @@ void frame(double frameTime);
 void postFrame(double frameTime);
 void showInfo();
 GLuint loadCubemap(const char* fileName);
+GLuint loadTexture(const char* fileName, bool wrap);
 
 // global variables ///////////////////////////////////////////////////////////
 GLFWwindow* window = nullptr;
@@ -270,7 +273,119 @@ void cursorPosCallback(GLFWwindow*, double, double) {}
 ///////////////////////////////////////////////////////////////////////////////
 // cube-map and texture loading
 ///////////////////////////////////////////////////////////////////////////////
-GLuint loadCubemap(const char*) { return 0; }
+// Pixel format for a bits-per-pixel value, 0 when unsupported. The core profile has no
+// luminance: 8-bit images go up as one red channel that setGreySwizzle reads as grey.
+static GLenum formatForBitCount(int bitCount)
+{
+    switch (bitCount) {
+    case 8: return GL_RED;
+    case 24: return GL_RGB;
+    case 32: return GL_RGBA;
+    default: return 0;
+    }
+}
+
+// (red, red, red, 1): what a luminance texture gave.
+static void setGreySwizzle(GLenum target)
+{
+    const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+    glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+}
+
+// Uploads level 0 of `target`. The reader's rows are tightly packed, so rows that are not a
+// multiple of 4 bytes go up with an unpack alignment of 1; the previous alignment is restored.
+static void uploadImage(GLenum target, const Image::Bmp& bmp, GLenum format)
+{
+    const int rowBytes = bmp.getWidth() * (bmp.getBitCount() / 8);
+    GLint previousAlignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
+    if (rowBytes % 4 != 0)
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(target, 0, GLint(format), bmp.getWidth(), bmp.getHeight(), 0, format,
+                 GL_UNSIGNED_BYTE, bmp.getDataRGB());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
+}
+
+// A failed load deletes the half-made cube map, so that nothing is left behind or bound.
+static GLuint abandonCubemap(GLuint id)
+{
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glDeleteTextures(1, &id);
+    return 0;
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// the cube map from six faces named after fileName: "earth_cubemap.bmp" reads
+// earth_cubemap0.bmp (+X) to earth_cubemap5.bmp (-Z)
+///////////////////////////////////////////////////////////////////////////////
+GLuint loadCubemap(const char* fileName)
+{
+    const std::string name = fileName;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) {
+        std::cout << "Incorrect file name (no extension)" << std::endl;
+        return 0;
+    }
+    const std::string base = name.substr(0, dot), extension = name.substr(dot);
+
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, id);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+
+    for (int k = 0; k < 6; ++k) {
+        const std::string faceName = base + std::to_string(k) + extension;
+        Image::Bmp bmp;
+        if (!bmp.read(faceName.c_str())) {
+            std::cout << "Failed to open " << faceName << std::endl;
+            return abandonCubemap(id);
+        }
+        const GLenum format = formatForBitCount(bmp.getBitCount());
+        if (!format) {
+            std::cout << "Not supported bitmap format" << std::endl;
+            return abandonCubemap(id);
+        }
+        if (format == GL_RED)
+            setGreySwizzle(GL_TEXTURE_CUBE_MAP);
+        uploadImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + k, bmp, format);
+    }
+    // Once, when all six faces are there: on an incomplete cube map it would only raise errors.
+    glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return id;
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// a mipmapped 2D texture from one BMP file; wrap: repeat, otherwise clamp to the edge.
+// Leaves the texture bound.
+///////////////////////////////////////////////////////////////////////////////
+GLuint loadTexture(const char* fileName, bool wrap)
+{
+    Image::Bmp bmp;
+    if (!bmp.read(fileName))
+        return 0;
+    const GLenum format = formatForBitCount(bmp.getBitCount());
+    if (!format)
+        return 0;
+
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint wrapMode = wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode);
+    if (format == GL_RED)
+        setGreySwizzle(GL_TEXTURE_2D);
+    uploadImage(GL_TEXTURE_2D, bmp, format);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    return id;
+}
 
 ///////////////////////////////////////////////////////////////////////////////
 // information overlay

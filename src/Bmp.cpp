@@ -1,0 +1,529 @@
+// Reader and writer of Windows bitmap files. The reader checks every header value against the
+// file's real length before it allocates, so no file can make it read or write out of bounds.
+#include "Bmp.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace {
+
+const char* const NO_ERROR = "No error.";
+
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_BITFIELDS = 3;
+
+constexpr size_t READ_HEADER_SIZE = 70;  // file header, 40-byte info header and four masks
+constexpr size_t BASE_HEADER_SIZE = 54;  // file header and 40-byte info header
+constexpr int64_t INFO_HEADER_SIZE = 40; // what the writer declares
+constexpr int64_t PALETTE_SIZE = 1024;   // 256 entries of blue, green, red, 0
+constexpr uint32_t PIXELS_PER_METRE = 2835;
+
+struct Header
+{
+    uint32_t pixelOffset;
+    int32_t width;
+    int32_t height;
+    int16_t bitCount;
+    uint32_t compression;
+    uint32_t masks[4]; // red, green, blue, alpha
+};
+
+// The checked sizes of one image, all in 64 bits so that no header value can overflow them.
+struct Layout
+{
+    int64_t width;
+    int64_t height; // rows, always >= 0
+    int64_t rowBytes;
+    int64_t padding;
+    int64_t dataSize;
+    int64_t storedBytes; // bytes to read from the pixel-array offset
+};
+
+struct FileCloser
+{
+    void operator()(std::FILE* file) const { std::fclose(file); } // errors ignored: read-only
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using Bytes = std::unique_ptr<unsigned char[]>;
+
+uint16_t readU16(const unsigned char* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+uint32_t readU32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void writeU16(unsigned char* p, uint32_t value)
+{
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
+}
+
+void writeU32(unsigned char* p, uint32_t value)
+{
+    writeU16(p, value);
+    writeU16(p + 2, value >> 16);
+}
+
+Header parseHeader(const unsigned char* bytes)
+{
+    Header header;
+    header.pixelOffset = readU32(bytes + 10);
+    header.width = int32_t(readU32(bytes + 18));
+    header.height = int32_t(readU32(bytes + 22));
+    header.bitCount = int16_t(readU16(bytes + 28));
+    header.compression = readU32(bytes + 30);
+    for (int i = 0; i < 4; ++i)
+        header.masks[i] = readU32(bytes + 54 + 4 * i);
+    return header;
+}
+
+Bytes allocate(int64_t size)
+{
+    return Bytes(new (std::nothrow) unsigned char[size_t(size)]);
+}
+
+int64_t fileLength(std::FILE* file)
+{
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    return std::ftell(file);
+}
+
+bool isReadBitCount(int bitCount)
+{
+    return bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+}
+
+// Checks the header against the file's length, before anything is allocated. Returns the
+// reason for a refusal, or null when `layout` describes an image the file can hold.
+const char* planLayout(const Header& header, int64_t length, Layout& layout)
+{
+    if (!isReadBitCount(header.bitCount))
+        return "Unsupported bit count (8, 16, 24 and 32 bits per pixel are read).";
+    if (header.compression == BI_RLE8 && header.bitCount != 8)
+        return "Run-length encoding is read for 8-bit images only.";
+    if (header.width < 0)
+        return "Negative width is invalid.";
+    if (length < 0 || header.pixelOffset > length)
+        return "The pixel array offset lies beyond the end of the file.";
+
+    layout.width = header.width;
+    layout.height = std::abs(int64_t(header.height));
+    layout.rowBytes = layout.width * (header.bitCount / 8);
+    layout.padding = (4 - layout.rowBytes % 4) % 4;
+    if (layout.height > std::numeric_limits<int32_t>::max() ||
+        (layout.height > 0 && layout.rowBytes > Image::Bmp::MAX_DATA_SIZE / layout.height))
+        return "The image is too large.";
+    layout.dataSize = layout.rowBytes * layout.height;
+
+    const int64_t available = length - header.pixelOffset;
+    if (header.compression == BI_RLE8) {
+        // A run of 255 pixels takes two bytes: no stream can fill more than that.
+        if (available > Image::Bmp::MAX_DATA_SIZE)
+            return "The image is too large.";
+        if (layout.dataSize > available / 2 * 255)
+            return "The run-length data is too short for the image size.";
+        layout.storedBytes = available;
+        return nullptr;
+    }
+    // The last row's padding may be missing; its pixels may not.
+    layout.storedBytes =
+        layout.height == 0
+            ? 0
+            : (layout.rowBytes + layout.padding) * (layout.height - 1) + layout.rowBytes;
+    if (layout.storedBytes > available)
+        return "The pixel array is shorter than the image needs.";
+    if (layout.storedBytes > Image::Bmp::MAX_DATA_SIZE)
+        return "The image is too large.";
+    return nullptr;
+}
+
+bool readAt(std::FILE* file, uint32_t offset, unsigned char* buffer, int64_t size)
+{
+    return std::fseek(file, long(offset), SEEK_SET) == 0 &&
+           std::fread(buffer, 1, size_t(size), file) == size_t(size);
+}
+
+// Reads the stored rows and closes up their padding: row i moves from i * (rowBytes + padding)
+// to i * rowBytes (memmove, as source and destination overlap).
+const char* readUncompressed(std::FILE* file, const Header& header, const Layout& layout,
+                             Bytes& pixels)
+{
+    pixels = allocate(std::max(layout.storedBytes, layout.dataSize));
+    if (!pixels)
+        return "Not enough memory for the image.";
+    if (!readAt(file, header.pixelOffset, pixels.get(), layout.storedBytes))
+        return "Failed to read the pixel array.";
+    if (layout.padding > 0 && layout.height > 1) {
+        const int64_t stride = layout.rowBytes + layout.padding;
+        for (int64_t i = 1; i < layout.height; ++i)
+            std::memmove(pixels.get() + i * layout.rowBytes, pixels.get() + i * stride,
+                         size_t(layout.rowBytes));
+    }
+    return nullptr;
+}
+
+// Pixels that the stream leaves undefined (it may end early) come out as index 0.
+const char* readRunLength(std::FILE* file, const Header& header, const Layout& layout,
+                          Bytes& pixels)
+{
+    Bytes encoded = allocate(layout.storedBytes);
+    pixels = Bytes(new (std::nothrow) unsigned char[size_t(layout.dataSize)]());
+    if (!encoded || !pixels)
+        return "Not enough memory for the image.";
+    if (!readAt(file, header.pixelOffset, encoded.get(), layout.storedBytes))
+        return "Failed to read the pixel array.";
+    if (!Image::Bmp::decodeRLE8(encoded.get(), size_t(layout.storedBytes), pixels.get(),
+                                size_t(layout.dataSize)))
+        return "The run-length data is corrupt: it runs past the image or past its own end.";
+    return nullptr;
+}
+
+const char* checkMasks(const Header& header, size_t headerBytes)
+{
+    if (headerBytes < READ_HEADER_SIZE)
+        return "The file ends inside the bit-field masks.";
+    for (uint32_t mask : header.masks)
+        if (std::bitset<32>(mask).count() > 8)
+            return "Unsupported BI_BITFILEDS mode.";
+    return nullptr;
+}
+
+// The checks of the fixed header fields, in the order the messages are defined.
+const char* checkHeader(const unsigned char* bytes, size_t headerBytes, const Header& header)
+{
+    if (bytes[0] != 'B' || bytes[1] != 'M')
+        return "Magic ID is invalid.";
+    if (headerBytes < BASE_HEADER_SIZE)
+        return "The file ends inside the BMP header.";
+    if (header.bitCount < 8)
+        return "Unsupported format.";
+    if (header.compression == BI_BITFIELDS)
+        return checkMasks(header, headerBytes);
+    if (header.compression != BI_RGB && header.compression != BI_RLE8)
+        return "Unsupported compression mode.";
+    return nullptr;
+}
+
+unsigned char* copyOf(const unsigned char* source, int size)
+{
+    if (!source)
+        return nullptr;
+    unsigned char* copy = new unsigned char[size_t(size)];
+    std::memcpy(copy, source, size_t(size));
+    return copy;
+}
+
+// The file's pixel area in one copy of the caller's pixels: rows in file order, red and blue
+// exchanged for 3 or 4 channels, each row followed by zero padding.
+Bytes buildFileRows(const unsigned char* pixels, int64_t rowBytes, int64_t padding, int64_t rows,
+                    bool bottomUp, int channelCount)
+{
+    const int64_t stride = rowBytes + padding;
+    Bytes out = allocate(stride * rows);
+    if (!out)
+        return out;
+    for (int64_t row = 0; row < rows; ++row) {
+        const unsigned char* source = pixels + (bottomUp ? rows - 1 - row : row) * rowBytes;
+        unsigned char* target = out.get() + row * stride;
+        std::memcpy(target, source, size_t(rowBytes));
+        if (channelCount == 3 || channelCount == 4)
+            for (int64_t i = 0; i < rowBytes; i += channelCount)
+                std::swap(target[i], target[i + 2]);
+        std::memset(target + rowBytes, 0, size_t(padding));
+    }
+    return out;
+}
+
+} // namespace
+
+namespace Image {
+
+Bmp::Bmp()
+    : width(0), height(0), bitCount(0), dataSize(0), data(nullptr), dataRGB(nullptr),
+      errorMessage(NO_ERROR)
+{
+}
+
+Bmp::Bmp(const Bmp& other)
+    : width(other.width), height(other.height), bitCount(other.bitCount), dataSize(other.dataSize),
+      data(copyOf(other.data, other.dataSize)), dataRGB(copyOf(other.dataRGB, other.dataSize)),
+      errorMessage(other.errorMessage)
+{
+}
+
+Bmp& Bmp::operator=(const Bmp& rhs)
+{
+    if (this == &rhs)
+        return *this;
+    unsigned char* newData = copyOf(rhs.data, rhs.dataSize);
+    unsigned char* newDataRGB = copyOf(rhs.dataRGB, rhs.dataSize);
+    delete[] data;
+    delete[] dataRGB;
+    data = newData;
+    dataRGB = newDataRGB;
+    width = rhs.width;
+    height = rhs.height;
+    bitCount = rhs.bitCount;
+    dataSize = rhs.dataSize;
+    errorMessage = rhs.errorMessage;
+    return *this;
+}
+
+Bmp::~Bmp()
+{
+    delete[] data;
+    delete[] dataRGB;
+}
+
+void Bmp::init()
+{
+    width = height = bitCount = dataSize = 0;
+    errorMessage = NO_ERROR;
+    delete[] data;
+    data = nullptr;
+    delete[] dataRGB;
+    dataRGB = nullptr;
+}
+
+bool Bmp::fail(const char* message)
+{
+    init();
+    errorMessage = message;
+    return false;
+}
+
+bool Bmp::read(const char* fileName)
+{
+    init();
+    if (!fileName)
+        return fail("File name is not defined (NULL pointer).");
+    FilePtr file(std::fopen(fileName, "rb"));
+    if (!file)
+        return fail("Failed to open a BMP file to read.");
+
+    unsigned char bytes[READ_HEADER_SIZE] = {}; // a short file leaves the rest zero
+    const size_t headerBytes = std::fread(bytes, 1, READ_HEADER_SIZE, file.get());
+    const Header header = parseHeader(bytes);
+    if (const char* error = checkHeader(bytes, headerBytes, header))
+        return fail(error);
+
+    Layout layout;
+    if (const char* error = planLayout(header, fileLength(file.get()), layout))
+        return fail(error);
+    Bytes pixels;
+    const char* error = header.compression == BI_RLE8
+                            ? readRunLength(file.get(), header, layout, pixels)
+                            : readUncompressed(file.get(), header, layout, pixels);
+    file.reset();
+    if (error)
+        return fail(error);
+
+    Bytes pixelsRGB = allocate(layout.dataSize);
+    if (!pixelsRGB)
+        return fail("Not enough memory for the image.");
+    width = int(layout.width);
+    height = int(layout.height);
+    bitCount = header.bitCount;
+    dataSize = int(layout.dataSize);
+    data = pixels.release();
+    dataRGB = pixelsRGB.release();
+
+    if (header.height > 0) // bottom-up in the file
+        flipImage(data, width, height, bitCount / 8);
+    std::memcpy(dataRGB, data, size_t(dataSize));
+    if (bitCount == 24 || bitCount == 32)
+        swapRedBlue(dataRGB, dataSize, bitCount / 8);
+    return true;
+}
+
+bool Bmp::save(const char* fileName, int imageWidth, int imageHeight, int channelCount,
+               const unsigned char* pixels)
+{
+    errorMessage = NO_ERROR;
+    if (!fileName || !pixels) {
+        errorMessage = "File name is not specified (NULL pointer).";
+        return false;
+    }
+    if (imageWidth == 0 || imageHeight == 0) {
+        errorMessage = "Zero width or height.";
+        return false;
+    }
+    if (imageWidth < 0 || channelCount < 1) {
+        errorMessage = "Negative width or a channel count below 1.";
+        return false;
+    }
+
+    const int64_t rowBytes = int64_t(imageWidth) * channelCount;
+    const int64_t padding = (4 - rowBytes % 4) % 4;
+    const int64_t rows = std::abs(int64_t(imageHeight));
+    const int64_t imageSize = (rowBytes + padding) * rows;
+    const bool gray = channelCount == 1;
+    const int64_t pixelOffset = gray ? BASE_HEADER_SIZE + PALETTE_SIZE : BASE_HEADER_SIZE;
+    const int64_t bitsPerPixel = 8 * int64_t(channelCount);
+    if (rowBytes > std::numeric_limits<uint32_t>::max() ||
+        imageSize + pixelOffset > std::numeric_limits<uint32_t>::max() ||
+        bitsPerPixel > std::numeric_limits<int16_t>::max()) {
+        errorMessage = "The image is too large for a BMP file.";
+        return false;
+    }
+
+    const Bytes rowsInFile =
+        buildFileRows(pixels, rowBytes, padding, rows, imageHeight > 0, channelCount);
+    if (!rowsInFile) {
+        errorMessage = "Not enough memory to save the image.";
+        return false;
+    }
+
+    unsigned char header[BASE_HEADER_SIZE] = {'B', 'M'};
+    writeU32(header + 2, uint32_t(imageSize + pixelOffset));
+    writeU32(header + 10, uint32_t(pixelOffset));
+    writeU32(header + 14, INFO_HEADER_SIZE);
+    writeU32(header + 18, uint32_t(imageWidth));
+    writeU32(header + 22, uint32_t(imageHeight));
+    writeU16(header + 26, 1);
+    writeU16(header + 28, uint32_t(bitsPerPixel));
+    writeU32(header + 34, uint32_t(imageSize));
+    writeU32(header + 38, PIXELS_PER_METRE);
+    writeU32(header + 42, PIXELS_PER_METRE);
+    writeU32(header + 46, gray ? 256 : 0);
+
+    std::FILE* file = std::fopen(fileName, "wb");
+    if (!file) {
+        errorMessage = "Failed to open an optput file.";
+        return false;
+    }
+    bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header;
+    if (gray) {
+        unsigned char palette[PALETTE_SIZE];
+        buildGrayScalePalette(palette, int(PALETTE_SIZE));
+        written = written && std::fwrite(palette, 1, sizeof palette, file) == sizeof palette;
+    }
+    written =
+        written && std::fwrite(rowsInFile.get(), 1, size_t(imageSize), file) == size_t(imageSize);
+    // A full disk shows up in a write or only when the buffer is flushed at close.
+    written = (std::fclose(file) == 0) && written;
+    if (!written) {
+        errorMessage = "Failed to write the output file.";
+        return false;
+    }
+    return true;
+}
+
+void Bmp::printSelf() const
+{
+    std::cout << "===== Bmp =====\n"
+              << "Width: " << width << " pixels\n"
+              << "Height: " << height << " pixels\n"
+              << "Bit Count: " << bitCount << " bits\n"
+              << "Data Size: " << dataSize << " bytes\n"
+              << std::endl;
+}
+
+bool Bmp::decodeRLE8(const unsigned char* encoded, unsigned char* output)
+{
+    const size_t unbounded = std::numeric_limits<size_t>::max();
+    return decodeRLE8(encoded, unbounded, output, unbounded);
+}
+
+bool Bmp::decodeRLE8(const unsigned char* encoded, size_t encodedSize, unsigned char* output,
+                     size_t outputSize)
+{
+    if (!encoded || !output)
+        return false;
+    size_t in = 0, out = 0;
+    while (encodedSize - in >= 2) {
+        const size_t count = encoded[in], value = encoded[in + 1];
+        in += 2;
+        if (count > 0) { // encoded run
+            if (count > outputSize - out)
+                return false;
+            std::memset(output + out, int(value), count);
+            out += count;
+        } else if (value == 1) { // end of bitmap
+            return true;
+        } else if (value == 2) { // delta: skipped, the output does not move
+            if (encodedSize - in < 2)
+                return false;
+            in += 2;
+        } else if (value >= 3) { // absolute run, padded to an even length
+            if (value > encodedSize - in || value > outputSize - out)
+                return false;
+            std::memcpy(output + out, encoded + in, value);
+            out += value;
+            in = std::min(encodedSize, in + value + (value & 1));
+        } // value 0, end of line: nothing moves
+    }
+    return false; // the input ended before an end-of-bitmap code
+}
+
+void Bmp::flipImage(unsigned char* data, int width, int height, int channelCount)
+{
+    if (!data || width <= 0 || height <= 1 || channelCount <= 0)
+        return;
+    const size_t rowBytes = size_t(width) * size_t(channelCount);
+    for (int i = 0; i < height / 2; ++i) {
+        unsigned char* top = data + size_t(i) * rowBytes;
+        unsigned char* bottom = data + size_t(height - 1 - i) * rowBytes;
+        std::swap_ranges(top, top + rowBytes, bottom);
+    }
+}
+
+void Bmp::swapRedBlue(unsigned char* data, int dataSize, int channelCount)
+{
+    if (!data || channelCount < 3 || dataSize <= 0 || dataSize % channelCount != 0)
+        return;
+    for (int i = 0; i < dataSize; i += channelCount)
+        std::swap(data[i], data[i + 2]);
+}
+
+int Bmp::getColorCount(const unsigned char* data, int dataSize)
+{
+    if (!data || dataSize <= 0)
+        return 0;
+    std::bitset<256> seen;
+    for (int i = 0; i < dataSize; ++i)
+        seen.set(data[i]);
+    return int(seen.count());
+}
+
+void Bmp::buildGrayScalePalette(unsigned char* palette, int paletteSize)
+{
+    if (!palette || paletteSize <= 0)
+        return;
+    for (int i = 0; i < paletteSize / 4; ++i) {
+        const unsigned char level = static_cast<unsigned char>(i % 256);
+        palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = level;
+        palette[4 * i + 3] = 0;
+    }
+}
+
+std::string Bmp::orderBitMasks(uint32_t redMask, uint32_t greenMask, uint32_t blueMask,
+                               uint32_t alphaMask)
+{
+    std::string letters = "RGBA";
+    uint32_t masks[4] = {redMask, greenMask, blueMask, alphaMask};
+    // A fixed five-step sorting network, largest first.
+    const int steps[5][2] = {{0, 2}, {1, 3}, {0, 1}, {2, 3}, {1, 2}};
+    for (const auto& step : steps) {
+        if (masks[step[0]] < masks[step[1]]) {
+            std::swap(masks[step[0]], masks[step[1]]);
+            std::swap(letters[step[0]], letters[step[1]]);
+        }
+    }
+    return letters;
+}
+
+} // namespace Image

@@ -1,0 +1,78 @@
+// Image::Bmp: one decoded Windows bitmap (8, 16, 24 or 32 bits per pixel), its reader and its
+// writer. Decoded pixels are kept top row first, without row padding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Image {
+
+class Bmp
+{
+public:
+    // Largest decoded pixel array, and largest stored pixel area, that `read` accepts: 1 GiB,
+    // far above any texture a GL driver takes, and small enough that a lying header cannot
+    // make the reader allocate without bound.
+    static constexpr int64_t MAX_DATA_SIZE = int64_t(1) << 30;
+
+    Bmp();
+    Bmp(const Bmp& other);
+    Bmp& operator=(const Bmp& rhs);
+    ~Bmp();
+
+    // Loads a file. On failure the object is empty and getError() tells why. Accepted:
+    // uncompressed, bit-field (masks tested, not applied) and 8-bit run-length files with
+    // 8, 16, 24 or 32 bits per pixel. The colour table is never read: 8-bit images keep their
+    // palette indices.
+    bool read(const char* fileName);
+
+    // Writes an uncompressed file from `pixels`: |height| rows of width * channelCount bytes,
+    // top row first (the order `read` delivers), red-green-blue(-alpha) for 3 or 4 channels,
+    // a grey-ramp colour table for 1 channel. The height goes into the header unchanged: a
+    // positive height gives the usual bottom-up file (the rows are written last row first), a
+    // negative height a top-down file (rows written as given). Either way `read` gives back the
+    // caller's rows. Changes only the error message of this object.
+    bool save(const char* fileName, int width, int height, int channelCount,
+              const unsigned char* pixels);
+
+    void init(); // back to an empty image
+    void printSelf() const;
+
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    int getBitCount() const { return bitCount; }
+    int getDataSize() const { return dataSize; }
+    const unsigned char* getData() const { return data; }       // file channel order
+    const unsigned char* getDataRGB() const { return dataRGB; } // red, green, blue (alpha)
+    std::string getError() const { return errorMessage; }
+
+    // Decodes an 8-bit run-length stream as one continuous byte stream (end-of-line codes and
+    // deltas do not move the output). This form trusts its input to end with an end-of-bitmap
+    // code and to fit the output; use the bounded form for anything read from a file.
+    static bool decodeRLE8(const unsigned char* encoded, unsigned char* output);
+    // Bounded form: false when the stream would read past `encodedSize` bytes or write past
+    // `outputSize` bytes; nothing outside either buffer is touched.
+    static bool decodeRLE8(const unsigned char* encoded, size_t encodedSize, unsigned char* output,
+                           size_t outputSize);
+    static void flipImage(unsigned char* data, int width, int height, int channelCount);
+    static void swapRedBlue(unsigned char* data, int dataSize, int channelCount);
+    static int getColorCount(const unsigned char* data, int dataSize);
+    static void buildGrayScalePalette(unsigned char* palette, int paletteSize);
+    // The letters R, G, B, A ordered from the largest mask value to the smallest.
+    static std::string orderBitMasks(uint32_t redMask, uint32_t greenMask, uint32_t blueMask,
+                                     uint32_t alphaMask);
+
+private:
+    bool fail(const char* message); // empties the object, keeps the message, returns false
+
+    int width;
+    int height;
+    int bitCount;
+    int dataSize;
+    unsigned char* data;
+    unsigned char* dataRGB;
+    std::string errorMessage;
+};
+
+} // namespace Image
