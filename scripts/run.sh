@@ -7,10 +7,18 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target cubesphere
+cmake --build build -j "$(nproc)" --target cubesphere make_cubemap
 mkdir -p build/run
 viewer=$PWD/build/src/cubesphere
 cd build/run
+
+# The default cube map, the Earth, made once from the public-domain NASA picture.
+for face in 0 1 2 3 4 5; do
+  if [ ! -f "earth_cubemap$face.bmp" ]; then
+    ../tools/make_cubemap /usr/share/xplanet/images/earth.jpg earth_cubemap
+    break
+  fi
+done
 
 if [ -n "${DISPLAY:-}" ]; then
   exec "$viewer"
