@@ -14,7 +14,14 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev libglm-dev valgrind python3-pil
   # default cube map: a public-domain Earth image and a JPEG decoder
   xplanet-images libstb-dev
+  # independent readers of the exported mesh files
+  assimp-utils
 )
+# The glTF validator runs on node. A node from elsewhere that brings its own npm conflicts
+# with Debian's npm package, so these two are asked for only when npm is missing.
+if ! command -v npm >/dev/null; then
+  PACKAGES+=(nodejs npm)
+fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do
@@ -22,14 +29,23 @@ for pkg in "${PACKAGES[@]}"; do
     missing+=("$pkg")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-  SUDO="sudo"
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+    SUDO="sudo"
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+# The glTF validator for the export tests, from npm into tools/gltf-validator/node_modules
+# (ignored by git). package.json pins the exact version; the package has no dependencies, so
+# no lock file is needed for a repeatable install.
+validator_dir="$(dirname "$0")/../tools/gltf-validator"
+if [ ! -f "$validator_dir/node_modules/gltf-validator/package.json" ]; then
+  echo "Installing the glTF validator (npm)"
+  npm install --prefix "$validator_dir" --no-package-lock --no-audit --no-fund --silent
+fi

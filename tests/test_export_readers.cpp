@@ -1,0 +1,157 @@
+// Exported files checked by readers that share no code with the writers: the glTF validator
+// must find no error or warning in a .glb, and the asset importer's "info" command must read
+// both formats with the vertex and face counts that the mesh formulas give.
+#include <gtest/gtest.h>
+
+#include "RunProcess.h"
+#include "ViewerHarness.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct ReaderCase
+{
+    const char* name;
+    std::vector<std::string> args; // for the tool, before the output file
+    const char* extension;
+    unsigned int meshes, vertices, faces;
+    const char* primitiveTypes;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os)
+{
+    *os << c.name << c.extension;
+}
+
+// Counts from the formulas: smooth 6 (s + 1)^2 vertices, flat 24 s^2; 12 s^2 triangles;
+// 12 s^2 grid segments. The importer keeps each OBJ group (cube face) as its own mesh, and
+// with --lines also makes one mesh of lines per face.
+const ReaderCase OBJ_CASES[] = {
+    {"SmoothS1", {"-s", "1"}, ".obj", 6, 24, 12, "triangles"},
+    {"FlatS5", {"-s", "5", "--flat", "-r", "3"}, ".obj", 6, 600, 300, "triangles"},
+    {"SmoothS5WithLines", {"-s", "5", "--lines"}, ".obj", 12, 0, 300 + 300, "linestriangles"},
+};
+const ReaderCase GLB_CASES[] = {
+    {"SmoothS40", {"-s", "40"}, ".glb", 1, 10086, 19200, "triangles"},
+    {"FlatS6PerFace",
+     {"-s", "6", "--flat", "--per-face", "-r", "0.25"},
+     ".glb",
+     6,
+     864,
+     432,
+     "triangles"},
+    {"SmoothS1PerFace", {"-s", "1", "--per-face"}, ".glb", 6, 24, 12, "triangles"},
+};
+
+class ExportedFile : public ::testing::TestWithParam<ReaderCase>
+{
+protected:
+    harness::TempDir dir;
+
+    std::string exportMesh(const ReaderCase& c)
+    {
+        std::string file = dir.path() + "/mesh" + c.extension;
+        std::vector<std::string> args = {EXPORT_TOOL_PATH};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(file);
+        harness::ProcessResult result = harness::runProcess(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return file;
+    }
+};
+
+// The value after "Name:" on the report line that starts with it.
+std::string field(const std::string& report, const std::string& name)
+{
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(name + ":", 0) == 0) {
+            std::istringstream rest(line.substr(name.size() + 1));
+            std::string value;
+            rest >> value;
+            return value;
+        }
+    }
+    return "(missing)";
+}
+
+TEST_P(ExportedFile, ImporterReadsTheExpectedCounts)
+{
+    const ReaderCase c = GetParam();
+    ASSERT_STRNE(ASSIMP_PATH, "") << "the assimp command is missing: run scripts/install-deps.sh";
+    std::string file = exportMesh(c);
+
+    // Without post-processing the importer reports glTF vertices as stored. OBJ keeps one
+    // vertex per face corner until identical corners are joined, which the default
+    // post-processing does (within each mesh): that gives back the mesh's vertex count.
+    bool raw = std::string(c.extension) == ".glb";
+    std::vector<std::string> args = {ASSIMP_PATH, "info", file};
+    if (raw) {
+        args.push_back("-r");
+    }
+    harness::ProcessResult result = harness::runProcess(args);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(field(result.out, "Meshes"), std::to_string(c.meshes)) << result.out;
+    EXPECT_EQ(field(result.out, "Faces"), std::to_string(c.faces)) << result.out;
+    EXPECT_EQ(field(result.out, "Primitive Types"), c.primitiveTypes) << result.out;
+    // Line meshes join their endpoints without normals, so their count says nothing useful.
+    if (c.vertices) {
+        EXPECT_EQ(field(result.out, "Vertices"), std::to_string(c.vertices)) << result.out;
+    }
+}
+
+harness::ProcessResult validate(const std::string& file)
+{
+    return harness::runProcess({NODE_PATH, GLTF_VALIDATE_SCRIPT, file});
+}
+
+class ExportedGlb : public ExportedFile
+{
+};
+
+TEST_P(ExportedGlb, GltfValidatorFindsNoErrorOrWarning)
+{
+    const ReaderCase c = GetParam();
+    ASSERT_STRNE(NODE_PATH, "") << "node is missing: run scripts/install-deps.sh";
+    harness::ProcessResult result = validate(exportMesh(c));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("errors: 0, warnings: 0,"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("vertices: " + std::to_string(c.vertices) +
+                              ", triangles: " + std::to_string(c.faces)),
+              std::string::npos)
+        << result.out;
+}
+
+std::string caseName(const ::testing::TestParamInfo<ReaderCase>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Obj, ExportedFile, ::testing::ValuesIn(OBJ_CASES), caseName);
+INSTANTIATE_TEST_SUITE_P(Glb, ExportedFile, ::testing::ValuesIn(GLB_CASES), caseName);
+INSTANTIATE_TEST_SUITE_P(Glb, ExportedGlb, ::testing::ValuesIn(GLB_CASES), caseName);
+
+// Shows that the validator run above can fail at all: one index pointing past the last vertex
+// must be reported as an error.
+TEST(GltfValidator, ReportsAnIndexOutOfRange)
+{
+    ASSERT_STRNE(NODE_PATH, "") << "node is missing: run scripts/install-deps.sh";
+    harness::TempDir dir;
+    std::string file = dir.path() + "/mesh.glb";
+    ASSERT_EQ(harness::runProcess({EXPORT_TOOL_PATH, "-s", "1", file}).status, 0);
+    {
+        // s = 1 smooth: 24 vertices; the last 4 bytes of the file are the last index.
+        std::fstream glb(file, std::ios::in | std::ios::out | std::ios::binary);
+        glb.seekp(-4, std::ios::end);
+        const char outOfRange[4] = {24, 0, 0, 0};
+        glb.write(outOfRange, 4);
+    }
+    harness::ProcessResult result = validate(file);
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("ACCESSOR_INDEX_OOB"), std::string::npos) << result.out;
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// Parses the export tool's command line strictly: every value is checked whole, so that a typo
+// is reported instead of silently producing a different mesh.
+#include "ExportOptions.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+std::optional<long> parseInteger(const std::string& text)
+{
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<float> parseFloat(const std::string& text)
+{
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    float value = std::strtof(text.c_str(), &end);
+    if (*end != '\0' || errno == ERANGE) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool endsWithIgnoringCase(const std::string& text, const std::string& suffix)
+{
+    if (text.size() < suffix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        char c = text[text.size() - suffix.size() + i];
+        if (std::tolower(static_cast<unsigned char>(c)) != suffix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<ExportFormat> formatFromName(const std::string& name)
+{
+    if (name == "obj") {
+        return ExportFormat::Obj;
+    }
+    if (name == "glb") {
+        return ExportFormat::Glb;
+    }
+    return std::nullopt;
+}
+
+std::optional<ExportFormat> formatFromExtension(const std::string& path)
+{
+    if (endsWithIgnoringCase(path, ".obj")) {
+        return ExportFormat::Obj;
+    }
+    if (endsWithIgnoringCase(path, ".glb")) {
+        return ExportFormat::Glb;
+    }
+    return std::nullopt;
+}
+
+// Walks the arguments once; options that take a value accept "--name value" and
+// "--name=value".
+class Parser
+{
+public:
+    explicit Parser(const std::vector<std::string>& args) : args(args) {}
+
+    ParsedOptions run()
+    {
+        // Reads on after an error, so that --help anywhere still shows the help.
+        for (next = 0; next < args.size();) {
+            handle(args[next++]);
+        }
+        if (error.empty() && !options.help) {
+            finish();
+        }
+        if (options.help) {
+            ExportOptions helpOnly;
+            helpOnly.help = true;
+            return {helpOnly, ""};
+        }
+        return {options, error};
+    }
+
+private:
+    void handle(const std::string& arg)
+    {
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            inlineValue = arg.substr(equals + 1);
+        }
+
+        if (name == "-h" || name == "--help") {
+            options.help = true;
+        } else if (name == "-s" || name == "--subdivision") {
+            setSubdivision(name, value(name, inlineValue));
+        } else if (name == "-r" || name == "--radius") {
+            setRadius(name, value(name, inlineValue));
+        } else if (name == "-f" || name == "--format") {
+            setFormat(name, value(name, inlineValue));
+        } else if (inlineValue) {
+            fail("option '" + name + "' takes no value");
+        } else if (name == "--flat" || name == "--smooth") {
+            options.smooth = name == "--smooth";
+        } else if (name == "--lines") {
+            options.gridLines = true;
+        } else if (name == "--per-face") {
+            options.primitivePerFace = true;
+        } else if (name.size() > 1 && name[0] == '-') {
+            fail("unknown option '" + name + "'");
+        } else if (!options.outputPath.empty()) {
+            fail("more than one output file given ('" + options.outputPath + "' and '" + name +
+                 "')");
+        } else {
+            options.outputPath = name;
+        }
+    }
+
+    std::optional<std::string> value(const std::string& name,
+                                     const std::optional<std::string>& inlineValue)
+    {
+        if (inlineValue) {
+            return inlineValue;
+        }
+        if (next < args.size()) {
+            return args[next++];
+        }
+        fail("option '" + name + "' needs a value");
+        return std::nullopt;
+    }
+
+    void setSubdivision(const std::string& name, const std::optional<std::string>& text)
+    {
+        if (!text) {
+            return;
+        }
+        std::optional<long> value = parseInteger(*text);
+        if (!value || *value < 1 || *value > ExportOptions::MAX_SUBDIVISION) {
+            fail("option '" + name + "' needs a whole number from 1 to " +
+                 std::to_string(ExportOptions::MAX_SUBDIVISION) + ", not '" + *text + "'");
+            return;
+        }
+        options.subdivision = static_cast<int>(*value);
+    }
+
+    void setRadius(const std::string& name, const std::optional<std::string>& text)
+    {
+        if (!text) {
+            return;
+        }
+        std::optional<float> value = parseFloat(*text);
+        if (!value || !std::isfinite(*value) || *value <= 0) {
+            fail("option '" + name + "' needs a positive number, not '" + *text + "'");
+            return;
+        }
+        options.radius = *value;
+    }
+
+    void setFormat(const std::string& name, const std::optional<std::string>& text)
+    {
+        if (!text) {
+            return;
+        }
+        explicitFormat = formatFromName(*text);
+        if (!explicitFormat) {
+            fail("option '" + name + "' needs 'obj' or 'glb', not '" + *text + "'");
+        }
+    }
+
+    // Checks that need all arguments: the output file, its format and format-only options.
+    void finish()
+    {
+        if (options.outputPath.empty()) {
+            fail("no output file given");
+            return;
+        }
+        std::optional<ExportFormat> format =
+            explicitFormat ? explicitFormat : formatFromExtension(options.outputPath);
+        if (!format) {
+            fail("cannot tell the format of '" + options.outputPath +
+                 "': name it .obj or .glb, or give --format");
+            return;
+        }
+        options.format = *format;
+        if (options.gridLines && options.format != ExportFormat::Obj) {
+            fail("--lines applies to OBJ files only");
+        } else if (options.primitivePerFace && options.format != ExportFormat::Glb) {
+            fail("--per-face applies to GLB files only");
+        }
+    }
+
+    void fail(const std::string& message)
+    {
+        if (error.empty()) {
+            error = message;
+        }
+    }
+
+    const std::vector<std::string>& args;
+    size_t next = 0;
+    ExportOptions options;
+    std::optional<ExportFormat> explicitFormat;
+    std::string error;
+};
+
+} // namespace
+
+ParsedOptions parseExportOptions(const std::vector<std::string>& args)
+{
+    return Parser(args).run();
+}
+
+std::string exportUsage(const std::string& programName)
+{
+    return "Usage: " + programName +
+           " [options] OUTPUT\n"
+           "\n"
+           "Writes the cube-sphere mesh (six cube faces, each an equi-angular grid pushed onto\n"
+           "the sphere) to a Wavefront OBJ file or a binary glTF 2.0 file (.glb).\n"
+           "The format follows the name of OUTPUT (.obj or .glb) unless --format is given.\n"
+           "\n"
+           "Options:\n"
+           "  -s, --subdivision N  grid cells along each edge of a cube face, 1 to " +
+           std::to_string(ExportOptions::MAX_SUBDIVISION) +
+           " (default 40)\n"
+           "  -r, --radius R       radius of the sphere, greater than 0 (default 1)\n"
+           "      --smooth         shared grid points, normals pointing away from the centre\n"
+           "                       (the default)\n"
+           "      --flat           four vertices and one normal per grid cell\n"
+           "  -f, --format FORMAT  obj or glb, whatever the name of OUTPUT\n"
+           "      --lines          OBJ: also write the edges of the grid cells as lines\n"
+           "      --per-face       GLB: one primitive per cube face instead of one for all\n"
+           "  -h, --help           show this text and exit\n"
+           "\n"
+           "Both formats hold positions, normals, texture coordinates and triangles, counter-\n"
+           "clockwise seen from outside. The faces follow in the order +X, -X, +Y, -Y, +Z, -Z;\n"
+           "the OBJ file names them as groups pos_x ... neg_z. Each face's texture coordinates\n"
+           "span 0 to 1 with the image's top row at the top of the face (OBJ: v = 1 at the top;\n"
+           "glTF: v = 0 at the top, as each format expects). GLB indices are 32-bit.\n"
+           "\n"
+           "The file is written beside OUTPUT under a temporary name and renamed when complete,\n"
+           "so a failed export leaves any earlier OUTPUT untouched.\n"
+           "Exit status: 0 on success, 1 when the file cannot be written, 2 for bad arguments.\n";
+}

@@ -1,0 +1,33 @@
+// Command-line options of the mesh export tool: what to build, which file format, where to
+// write, and the help text that explains them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class ExportFormat { Obj, Glb };
+
+struct ExportOptions
+{
+    static constexpr int MAX_SUBDIVISION = 500;
+
+    int subdivision = 40;
+    float radius = 1.0f;
+    bool smooth = true;
+    ExportFormat format = ExportFormat::Obj;
+    bool gridLines = false;        // OBJ only: the cell grid as line elements
+    bool primitivePerFace = false; // GLB only: six primitives instead of one
+    std::string outputPath;
+    bool help = false; // --help was asked for; nothing else is set
+};
+
+struct ParsedOptions
+{
+    ExportOptions options;
+    std::string error; // empty when the arguments are valid
+};
+
+// Parses the arguments after the program name.
+ParsedOptions parseExportOptions(const std::vector<std::string>& args);
+
+std::string exportUsage(const std::string& programName);

@@ -1,0 +1,22 @@
+// Writers that turn a cube-sphere mesh into interchange files: Wavefront OBJ text and binary
+// glTF 2.0 (.glb). They write to any stream; making the file safely is AtomicFile's job.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+class Cubesphere;
+
+// Names of the six cube faces in mesh order, as used for OBJ groups.
+extern const char* const FACE_NAMES[6];
+
+// Positions, normals, texture coordinates and triangles, one group per cube face; with
+// `gridLines` also every edge of the cell grid as a line element. Texture coordinate t is
+// written as 1 - t, because OBJ puts v = 0 at the bottom of an image.
+void writeObj(std::ostream& out, const Cubesphere& sphere, bool gridLines);
+
+// A binary glTF 2.0 asset: one mesh with one triangle primitive, or six (one per cube face)
+// when `primitivePerFace` is set, each with POSITION, NORMAL, TEXCOORD_0 and 32-bit indices.
+// Returns false with `error` set when the mesh does not fit the format's 4 GiB limit.
+bool writeGlb(std::ostream& out, const Cubesphere& sphere, bool primitivePerFace,
+              std::string& error);
