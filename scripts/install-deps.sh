@@ -16,6 +16,8 @@ PACKAGES=(
   xplanet-images libstb-dev
   # independent readers of the exported mesh files
   assimp-utils
+  # the built-in font's generator (tools/): FreeType and the font it renders
+  libfreetype-dev fonts-urw-base35
 )
 # The glTF validator runs on node. A node from elsewhere that brings its own npm conflicts
 # with Debian's npm package, so these two are asked for only when npm is missing.
