@@ -5,12 +5,17 @@
 #include <GLFW/glfw3.h>
 
 #include <cmath>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <string>
 
+#include "BitmapFontData.h"
 #include "Bmp.h"
 #include "Cubesphere.h"
 #include "Matrices.h"
+#include "Timer.h"
+#include "fonts/fontCourier20.h"
 
 // function declarations //////////////////////////////////////////////////////
 bool initSharedMem();
@@ -28,6 +33,7 @@ void initVBO();
 void frame(double frameTime);
 void postFrame(double frameTime);
 void showInfo();
+void showFPS();
 GLuint loadCubemap(const char* fileName);
 GLuint loadTexture(const char* fileName, bool wrap);
 
@@ -65,6 +71,7 @@ int attribVertexTexCoord = 2;
 
 Matrix4 matrixModelView;
 Matrix4 matrixProjection;
+BitmapFontData bmFont;
 int subdivision = 40;
 Cubesphere sphere(1.0f, subdivision, true);
 
@@ -106,6 +113,7 @@ int main(int argc, char** argv)
     initGL();
     initGLSL();
     initVBO();
+    bmFont.loadFont(fontCourier20, bitmapCourier20);
 
     glfwSetFramebufferSizeCallback(window, framebufferSizeCallback);
     glfwSetKeyCallback(window, keyCallback);
@@ -130,6 +138,8 @@ int main(int argc, char** argv)
         glfwPollEvents();
     }
 
+    // The font outlives main; its GL objects must go while their context still exists.
+    bmFont.release();
     glfwTerminate();
     std::cout << "Terminate program" << std::endl;
     return 0;
@@ -393,5 +403,31 @@ GLuint loadTexture(const char* fileName, bool wrap)
 void showInfo()
 {
     toOrtho();
+    bmFont.setWindowSize(windowWidth, windowHeight);
+    bmFont.setColor(1, 1, 1, 1);
+    bmFont.drawText(1, 1, "Press SPACE to change the number of subdivisions");
+    showFPS();
     toPerspective();
+}
+
+// The frame rate over at least one second, right-aligned in yellow on the top line.
+void showFPS()
+{
+    static Timer timer;
+    static std::string fps = "0.0 FPS";
+    static int count = 0;
+
+    ++count;
+    const double elapsed = timer.getElapsedTime();
+    if (elapsed >= 1.0) {
+        std::ostringstream text;
+        text << std::fixed << std::setprecision(1) << count / elapsed << " FPS";
+        fps = text.str();
+        count = 0;
+        timer.start();
+    }
+
+    const int width = bmFont.getTextWidth(fps.c_str());
+    bmFont.setColor(1, 1, 0, 1);
+    bmFont.drawText(windowWidth - width - 1, windowHeight - bmFont.getBase(), fps.c_str());
 }
