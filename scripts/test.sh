@@ -7,28 +7,35 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+# The machine is shared: at most 8 jobs.
 jobs=$(nproc)
-# Slow unwinding: the GL driver has no frame pointers, and its leaks must be matched by name.
-export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
+[ "$jobs" -gt 8 ] && jobs=8
+# Fast unwinding: the slow unwinder deadlocks inside libgcc once the GL driver's JIT has
+# registered its frames. The driver's own leaks are matched by module name, which works only
+# while the driver stays mapped; Mesa unloads it when a display closes, so the sanitizer
+# suite preloads it (GL_DRIVER_PRELOAD below).
+export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 run_suite() {
-  local dir=$1
-  shift
+  local dir=$1 preload=$2
+  shift 2
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESPHERE_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   if [ -n "${DISPLAY:-}" ]; then
-    ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+    env LD_PRELOAD="$preload" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
   else
-    xvfb-run -a -s "-screen 0 1024x1024x24" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+    xvfb-run -a -s "-screen 0 1024x1024x24" \
+      env LD_PRELOAD="$preload" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
   fi
 }
 
 echo "== Tests =="
-run_suite build -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+run_suite build "" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
-run_suite build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+GL_DRIVER_PRELOAD="$(echo /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libGLX_mesa.so.0)"
+run_suite build-asan "$GL_DRIVER_PRELOAD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCUBESPHERE_SANITIZE=ON -DCUBESPHERE_BENCHMARKS=OFF
 
 echo "== Fuzzing the BMP reader for 60 s =="

@@ -1,0 +1,191 @@
+// End-to-end: the viewer's information overlay, compared pixel by pixel with the built-in
+// font's atlas rendered in software at the places where the overlay draws its texts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+#include "BitmapFontData.h"
+#include "TextRaster.h"
+#include "ViewerHarness.h"
+#include "fonts/fontCourier20.h"
+
+using harness::Image;
+using harness::Viewer;
+
+namespace {
+
+struct Colour
+{
+    int r, g, b;
+};
+const Colour WHITE{255, 255, 255};
+const Colour YELLOW{255, 255, 0};
+const int WINDOW = 800;
+const int TOP_LINE = 785; // the window height less the font's base
+const char* HINT = "Press SPACE to change the number of subdivisions";
+
+const BitmapFontData& courier()
+{
+    static BitmapFontData font;
+    static const bool parsed = (font.parseDescriptor(fontCourier20), true);
+    (void)parsed;
+    return font;
+}
+
+// Window pixel, rows counted from the bottom as the overlay places its text.
+const uint8_t* at(const Image& image, int x, int y)
+{
+    return image.pixel(x, image.height - 1 - y);
+}
+
+bool inside(const Image& image, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < image.width && y < image.height;
+}
+
+bool isColour(const uint8_t* p, Colour c)
+{
+    return std::abs(p[0] - c.r) <= 2 && std::abs(p[1] - c.g) <= 2 && std::abs(p[2] - c.b) <= 2;
+}
+
+bool isBlack(const uint8_t* p)
+{
+    return p[0] == 0 && p[1] == 0 && p[2] == 0;
+}
+
+std::string describe(const uint8_t* p)
+{
+    std::ostringstream out;
+    out << "(" << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]) << ")";
+    return out.str();
+}
+
+// Every set glyph pixel of `text` drawn with its pen at (x, y) shows in `colour`, and every
+// other pixel of its line box is black.
+::testing::AssertionResult showsText(const Image& image, int x, int y, const std::string& text,
+                                     Colour colour)
+{
+    const BitmapFontData& font = courier();
+    const std::set<textraster::Pixel> lit =
+        textraster::litPixels(font, bitmapCourier20, x, y, text.c_str());
+    std::ostringstream why;
+    int wrong = 0;
+    auto report = [&](int px, int py, const char* what) {
+        if (wrong++ < 5)
+            why << " " << what << " at (" << px << ", " << py << ") is "
+                << describe(at(image, px, py)) << ";";
+    };
+    for (const auto& [px, py] : lit)
+        // descenders of the hint on the bottom line fall outside the window
+        if (inside(image, px, py) && !isColour(at(image, px, py), colour))
+            report(px, py, "glyph pixel");
+    const int right = x + font.getTextWidth(text.c_str());
+    const int below = font.getLineHeight() - font.getBase();
+    for (int py = std::max(0, y - below); py < std::min(image.height, y + font.getBase()); ++py)
+        for (int px = std::max(0, x - 1); px < std::min(image.width, right + 1); ++px)
+            if (!lit.count({px, py}) && !isBlack(at(image, px, py)))
+                report(px, py, "background");
+    if (wrong == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text << "\" at (" << x << ", " << y
+                                         << "): " << wrong << " wrong pixels:" << why.str();
+}
+
+// Reads the text that ends 1 pixel from the right edge on the line at y, one 10-pixel cell at
+// a time, as the characters of `alphabet` whose glyph matches the cell exactly ('?' if none).
+std::string readRightAligned(const Image& image, int y, int cells, const std::string& alphabet)
+{
+    const BitmapFontData& font = courier();
+    std::string text;
+    for (int cell = 1; cell <= cells; ++cell) {
+        const int pen = image.width - 1 - 10 * cell;
+        std::set<textraster::Pixel> seen;
+        for (int py = y - 5; py < y + 15; ++py)
+            for (int px = pen; px < pen + 10; ++px)
+                if (!isBlack(at(image, px, py)))
+                    seen.insert({px, py});
+        char found = seen.empty() ? ' ' : '?';
+        for (char c : alphabet)
+            if (!seen.empty() && seen == textraster::litPixels(font, bitmapCourier20, pen, y,
+                                                               std::string(1, c).c_str()))
+                found = c;
+        text.insert(text.begin(), found);
+    }
+    return text.substr(text.find_first_not_of(' ') == std::string::npos
+                           ? text.size()
+                           : text.find_first_not_of(' '));
+}
+
+int rightAlignedPen(const std::string& text)
+{
+    return WINDOW - 10 * int(text.size()) - 1;
+}
+
+class Overlay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ok()) << "could not start Xvfb";
+        viewer = std::make_unique<Viewer>(VIEWER_PATH, dir.path(), server.display());
+        ASSERT_TRUE(viewer->waitForWindow());
+    }
+    void TearDown() override
+    {
+        if (viewer && viewer->running()) {
+            viewer->requestClose();
+            EXPECT_EQ(viewer->waitForExit(), 0);
+        }
+    }
+
+    // The first screen on which the hint shows, that is the first frame drawn.
+    bool captureFirstFrame(Image& image, double timeoutSec = 15)
+    {
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSec);
+        while (std::chrono::steady_clock::now() < end) {
+            image = viewer->capture();
+            if (image.width == WINDOW && showsText(image, 1, 1, HINT, WHITE))
+                return true;
+            harness::sleepSeconds(0.02);
+        }
+        return false;
+    }
+
+    void saveOnFailure(const Image& image, const char* name)
+    {
+        if (HasFailure())
+            image.savePpm(std::string(name) + ".ppm");
+    }
+
+    harness::XvfbServer server;
+    harness::TempDir dir;
+    std::unique_ptr<Viewer> viewer;
+};
+
+} // namespace
+
+TEST_F(Overlay, FrameRateReadsZeroDuringTheFirstSecondThenANumber)
+{
+    Image first;
+    const bool drawn = captureFirstFrame(first);
+    if (!drawn)
+        first.savePpm("overlay_no_hint.ppm");
+    ASSERT_TRUE(drawn) << showsText(first, 1, 1, HINT, WHITE).message() << "\n"
+                       << viewer->output();
+    EXPECT_TRUE(showsText(first, rightAlignedPen("0.0 FPS"), TOP_LINE, "0.0 FPS", YELLOW));
+    saveOnFailure(first, "overlay_first_frame");
+
+    harness::sleepSeconds(1.5);
+    const Image later = viewer->capture();
+    const std::string fps = readRightAligned(later, TOP_LINE, 12, "0123456789.FPS");
+    std::smatch number;
+    ASSERT_TRUE(std::regex_match(fps, number, std::regex("([0-9]+\\.[0-9]) FPS"))) << fps;
+    EXPECT_GT(std::stod(number[1]), 0.0);
+    EXPECT_TRUE(showsText(later, rightAlignedPen(fps), TOP_LINE, fps, YELLOW));
+    EXPECT_TRUE(showsText(later, 1, 1, HINT, WHITE));
+    saveOnFailure(later, "overlay_frame_rate");
+}
