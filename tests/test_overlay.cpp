@@ -124,6 +124,23 @@ int rightAlignedPen(const std::string& text)
     return WINDOW - 10 * int(text.size()) - 1;
 }
 
+// The seven parameter lines top left, 20 pixels apart from the top line down, in white.
+::testing::AssertionResult showsParameters(const Image& image,
+                                           const std::vector<std::string>& lines)
+{
+    int y = TOP_LINE;
+    for (const std::string& line : lines) {
+        if (::testing::AssertionResult shown = showsText(image, 1, y, line, WHITE); !shown)
+            return shown;
+        y -= 20;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+const std::vector<std::string> START_LINES = {
+    "Subdivision: 40",     "Radius: 1.000",      "Smooth: true",        "Triangle Count: 19200",
+    "Vertex Count: 10086", "Index Count: 57600", "Cubemap Mode: Object"};
+
 class Overlay : public ::testing::Test
 {
 protected:
@@ -174,8 +191,7 @@ TEST_F(Overlay, FrameRateReadsZeroDuringTheFirstSecondThenANumber)
     const bool drawn = captureFirstFrame(first);
     if (!drawn)
         first.savePpm("overlay_no_hint.ppm");
-    ASSERT_TRUE(drawn) << showsText(first, 1, 1, HINT, WHITE).message() << "\n"
-                       << viewer->output();
+    ASSERT_TRUE(drawn) << showsText(first, 1, 1, HINT, WHITE).message() << "\n" << viewer->output();
     EXPECT_TRUE(showsText(first, rightAlignedPen("0.0 FPS"), TOP_LINE, "0.0 FPS", YELLOW));
     saveOnFailure(first, "overlay_first_frame");
 
@@ -188,4 +204,12 @@ TEST_F(Overlay, FrameRateReadsZeroDuringTheFirstSecondThenANumber)
     EXPECT_TRUE(showsText(later, rightAlignedPen(fps), TOP_LINE, fps, YELLOW));
     EXPECT_TRUE(showsText(later, 1, 1, HINT, WHITE));
     saveOnFailure(later, "overlay_frame_rate");
+}
+
+TEST_F(Overlay, StartShowsTheSphereParametersAndTheHint)
+{
+    Image first;
+    ASSERT_TRUE(captureFirstFrame(first)) << viewer->output();
+    EXPECT_TRUE(showsParameters(first, START_LINES));
+    saveOnFailure(first, "overlay_start");
 }
