@@ -12,6 +12,8 @@ PACKAGES=(
   xvfb xauth libx11-dev libxtst-dev imagemagick xdotool
   # tests and benchmarks
   libgtest-dev libbenchmark-dev libglm-dev valgrind python3-pil
+  # peak memory of a mesh build (docs/performance.md)
+  time
   # default cube map: a public-domain Earth image and a JPEG decoder
   xplanet-images libstb-dev
   # independent readers of the exported mesh files
