@@ -36,6 +36,7 @@ void showInfo();
 void showFPS();
 GLuint loadCubemap(const char* fileName);
 GLuint loadTexture(const char* fileName, bool wrap);
+void checkGlError(const char* where);
 
 // global variables ///////////////////////////////////////////////////////////
 GLFWwindow* window = nullptr;
@@ -111,9 +112,13 @@ int main(int argc, char** argv)
     std::cout << "GLSL Version: " << glGetString(GL_SHADING_LANGUAGE_VERSION) << std::endl;
 
     initGL();
+    checkGlError("initGL");
     initGLSL();
+    checkGlError("initGLSL");
     initVBO();
+    checkGlError("initVBO");
     bmFont.loadFont(fontCourier20, bitmapCourier20);
+    checkGlError("loadFont");
 
     glfwSetFramebufferSizeCallback(window, framebufferSizeCallback);
     glfwSetKeyCallback(window, keyCallback);
@@ -124,8 +129,10 @@ int main(int argc, char** argv)
     texId = loadCubemap("earth_cubemap.bmp");
     if (texId)
         std::cout << "Loaded a cubemap texture" << std::endl;
+    checkGlError("loadCubemap");
 
     toPerspective();
+    checkGlError("toPerspective");
     glfwSwapInterval(1);
 
     while (!glfwWindowShouldClose(window)) {
@@ -134,8 +141,10 @@ int main(int argc, char** argv)
         runTime = time;
 
         frame(frameTime);
+        checkGlError("frame");
         postFrame(frameTime);
         glfwPollEvents();
+        checkGlError("input callbacks");
     }
 
     // The font outlives main; its GL objects must go while their context still exists.
@@ -172,14 +181,22 @@ bool initSharedMem()
 ///////////////////////////////////////////////////////////////////////////////
 void clearSharedMem()
 {
-    glDeleteBuffers(1, &vboId);
-    vboId = 0;
-    glDeleteBuffers(1, &iboId);
-    iboId = 0;
-    glDeleteVertexArrays(1, &vaoId);
-    vaoId = 0;
-    glDeleteTextures(1, &texId);
-    texId = 0;
+    if (vboId) {
+        glDeleteBuffers(1, &vboId);
+        vboId = 0;
+    }
+    if (iboId) {
+        glDeleteBuffers(1, &iboId);
+        iboId = 0;
+    }
+    if (vaoId) {
+        glDeleteVertexArrays(1, &vaoId);
+        vaoId = 0;
+    }
+    if (texId) {
+        glDeleteTextures(1, &texId);
+        texId = 0;
+    }
 }
 
 void errorCallback(int error, const char* description)
@@ -252,21 +269,341 @@ void postFrame(double frameTime)
     }
 }
 
+// GLSL sources ///////////////////////////////////////////////////////////////
+// Each source is a raw string with the delimiter "glsl", so that a test can read it out of this
+// file and compile it.
+
+// The same lighting as below with a 2D texture; the viewer does not use this pair.
+const char* vsSource1 = R"glsl(
+#version 330
+uniform mat4 matrixModelView;
+uniform mat4 matrixNormal;
+uniform mat4 matrixModelViewProjection;
+layout(location = 0) in vec3 vertexPosition;
+layout(location = 1) in vec3 vertexNormal;
+layout(location = 2) in vec2 vertexTexCoord;
+out vec3 esVertex;
+out vec3 esNormal;
+out vec2 texCoord0;
+void main()
+{
+    esVertex = vec3(matrixModelView * vec4(vertexPosition, 1.0));
+    esNormal = vec3(matrixNormal * vec4(vertexNormal, 1.0));
+    texCoord0 = vertexTexCoord;
+    gl_Position = matrixModelViewProjection * vec4(vertexPosition, 1.0);
+}
+)glsl";
+
+const char* fsSource1 = R"glsl(
+#version 330
+uniform vec4 lightPosition;
+uniform vec4 lightAmbient;
+uniform vec4 lightDiffuse;
+uniform vec4 lightSpecular;
+uniform vec4 materialAmbient;
+uniform vec4 materialDiffuse;
+uniform vec4 materialSpecular;
+uniform float materialShininess;
+uniform sampler2D map0;
+uniform bool textureUsed;
+in vec3 esVertex;
+in vec3 esNormal;
+in vec2 texCoord0;
+out vec4 fragColor;
+void main()
+{
+    vec3 normal = normalize(esNormal);
+    vec3 view = normalize(-esVertex);
+    vec3 light;
+    if (lightPosition.w == 0.0)
+        light = normalize(lightPosition.xyz);
+    else
+        light = normalize(lightPosition.xyz - esVertex);
+    vec3 reflected = reflect(-light, normal);
+
+    vec3 color = lightAmbient.rgb * materialAmbient.rgb;
+    color += lightDiffuse.rgb * materialDiffuse.rgb * max(dot(normal, light), 0.0);
+    if (textureUsed)
+        color *= texture(map0, texCoord0).rgb;
+    color += pow(max(dot(view, reflected), 0.0), materialShininess) * lightSpecular.rgb *
+             materialSpecular.rgb;
+    fragColor = vec4(color, materialDiffuse.a);
+}
+)glsl";
+
+// The scene program: per-fragment lighting by one light, coloured from a cube map.
+const char* vsSource2 = R"glsl(
+#version 330
+uniform mat4 matrixModelView;
+uniform mat4 matrixNormal;
+uniform mat4 matrixModelViewProjection;
+layout(location = 0) in vec3 vertexPosition;
+layout(location = 1) in vec3 vertexNormal;
+out vec3 esVertex;
+out vec3 esNormal;
+out vec3 osVertex;
+void main()
+{
+    esVertex = vec3(matrixModelView * vec4(vertexPosition, 1.0));
+    esNormal = vec3(matrixNormal * vec4(vertexNormal, 1.0));
+    osVertex = vertexPosition;
+    gl_Position = matrixModelViewProjection * vec4(vertexPosition, 1.0);
+}
+)glsl";
+
+// cubemapMode: 1 looks the map up by the object-space position (the map turns with the sphere),
+// 2 by the reflected view vector, 3 by the refracted one (glass, 1/1.52).
+const char* fsSource2 = R"glsl(
+#version 330
+uniform vec4 lightPosition;
+uniform vec4 lightAmbient;
+uniform vec4 lightDiffuse;
+uniform vec4 lightSpecular;
+uniform vec4 materialAmbient;
+uniform vec4 materialDiffuse;
+uniform vec4 materialSpecular;
+uniform float materialShininess;
+uniform samplerCube map0;
+uniform int cubemapMode;
+in vec3 esVertex;
+in vec3 esNormal;
+in vec3 osVertex;
+out vec4 fragColor;
+void main()
+{
+    vec3 normal = normalize(esNormal);
+    vec3 view = normalize(-esVertex);
+    vec3 light;
+    if (lightPosition.w == 0.0)
+        light = normalize(lightPosition.xyz);
+    else
+        light = normalize(lightPosition.xyz - esVertex);
+    vec3 reflected = reflect(-light, normal);
+
+    vec3 color = lightAmbient.rgb * materialAmbient.rgb;
+    color += lightDiffuse.rgb * materialDiffuse.rgb * max(dot(normal, light), 0.0);
+
+    vec3 lookup;
+    if (cubemapMode == 1)
+        lookup = osVertex;
+    else if (cubemapMode == 2)
+        lookup = reflect(-view, normal);
+    else
+        lookup = refract(view, normal, 1.0 / 1.52);
+    color *= texture(map0, lookup).rgb;
+
+    // added after the texture, so the highlight is not tinted by the map
+    color += pow(max(dot(view, reflected), 0.0), materialShininess) * lightSpecular.rgb *
+             materialSpecular.rgb;
+    fragColor = vec4(color, materialDiffuse.a);
+}
+)glsl";
+
+///////////////////////////////////////////////////////////////////////////////
+// The debug build reports every pending GL error with where it was found; the normal build
+// queries none.
+///////////////////////////////////////////////////////////////////////////////
+#if CUBESPHERE_GL_DEBUG
+void checkGlError(const char* where)
+{
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        std::cout << "[ERROR] OpenGL error 0x" << std::hex << std::setw(4) << std::setfill('0')
+                  << error << std::dec << std::setfill(' ') << " after " << where << std::endl;
+}
+#else
+void checkGlError(const char*) {}
+#endif
+
 ///////////////////////////////////////////////////////////////////////////////
 // fixed GL state and the scene shader
 ///////////////////////////////////////////////////////////////////////////////
-void initGL() {}
+void initGL()
+{
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 0);
+    glClearStencil(0);
+    glClearDepth(1.0f);
+    glDepthFunc(GL_LEQUAL);
+}
 
-bool initGLSL() { return false; }
+// Writes a shader's log under its header when it did not compile; compiling goes on regardless.
+static void printShaderLogOnFailure(GLuint shaderId, const char* header)
+{
+    GLint status = 0;
+    glGetShaderiv(shaderId, GL_COMPILE_STATUS, &status);
+    if (status)
+        return;
+    char log[2048] = {};
+    glGetShaderInfoLog(shaderId, sizeof log, nullptr, log);
+    std::cout << header << "\n" << log << std::endl;
+}
+
+static void uploadConstantUniforms()
+{
+    const float lightPosition[] = {0, 0, 1, 0}; // directional, from the viewer's side
+    const float lightAmbient[] = {0.5f, 0.5f, 0.5f, 1};
+    const float lightDiffuse[] = {0.7f, 0.7f, 0.7f, 1};
+    const float lightSpecular[] = {1, 1, 1, 1};
+    const float materialAmbient[] = {0.5f, 0.5f, 0.5f, 1};
+    const float materialDiffuse[] = {0.7f, 0.7f, 0.7f, 1};
+    const float materialSpecular[] = {0.4f, 0.4f, 0.4f, 1};
+
+    glUniform4fv(uniformLightPosition, 1, lightPosition);
+    glUniform4fv(uniformLightAmbient, 1, lightAmbient);
+    glUniform4fv(uniformLightDiffuse, 1, lightDiffuse);
+    glUniform4fv(uniformLightSpecular, 1, lightSpecular);
+    glUniform4fv(uniformMaterialAmbient, 1, materialAmbient);
+    glUniform4fv(uniformMaterialDiffuse, 1, materialDiffuse);
+    glUniform4fv(uniformMaterialSpecular, 1, materialSpecular);
+    glUniform1f(uniformMaterialShininess, 16.0f);
+    glUniform1i(uniformCubemap, 0); // texture unit 0
+    glUniform1i(uniformCubemapMode, cubemapMode);
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// build the scene program; true when it linked
+///////////////////////////////////////////////////////////////////////////////
+bool initGLSL()
+{
+    const GLuint vsId = glCreateShader(GL_VERTEX_SHADER);
+    const GLuint fsId = glCreateShader(GL_FRAGMENT_SHADER);
+    progId = glCreateProgram();
+
+    glShaderSource(vsId, 1, &vsSource2, nullptr);
+    glShaderSource(fsId, 1, &fsSource2, nullptr);
+    glCompileShader(vsId);
+    glCompileShader(fsId);
+    printShaderLogOnFailure(vsId, "===== Vertex Shader Log =====");
+    printShaderLogOnFailure(fsId, "===== Fragment Shader Log =====");
+
+    glAttachShader(progId, vsId);
+    glAttachShader(progId, fsId);
+    glLinkProgram(progId);
+    glUseProgram(progId);
+
+    uniformMatrixModelView = glGetUniformLocation(progId, "matrixModelView");
+    uniformMatrixModelViewProjection = glGetUniformLocation(progId, "matrixModelViewProjection");
+    uniformMatrixNormal = glGetUniformLocation(progId, "matrixNormal");
+    uniformLightPosition = glGetUniformLocation(progId, "lightPosition");
+    uniformLightAmbient = glGetUniformLocation(progId, "lightAmbient");
+    uniformLightDiffuse = glGetUniformLocation(progId, "lightDiffuse");
+    uniformLightSpecular = glGetUniformLocation(progId, "lightSpecular");
+    uniformMaterialAmbient = glGetUniformLocation(progId, "materialAmbient");
+    uniformMaterialDiffuse = glGetUniformLocation(progId, "materialDiffuse");
+    uniformMaterialSpecular = glGetUniformLocation(progId, "materialSpecular");
+    uniformMaterialShininess = glGetUniformLocation(progId, "materialShininess");
+    uniformCubemap = glGetUniformLocation(progId, "map0");
+    uniformCubemapMode = glGetUniformLocation(progId, "cubemapMode");
+    uploadConstantUniforms();
+
+    glUseProgram(0);
+    glDeleteShader(vsId); // the program keeps them while it lives
+    glDeleteShader(fsId);
+
+    GLint linked = 0;
+    glGetProgramiv(progId, GL_LINK_STATUS, &linked);
+    if (linked) {
+        std::cout << "GLSL Shader program link status is okay" << std::endl;
+        return true;
+    }
+    char log[2048] = {};
+    glGetProgramInfoLog(progId, sizeof log, nullptr, log);
+    std::cout << "===== GLSL Program Log =====\n" << log << std::endl;
+    return false;
+}
 
 ///////////////////////////////////////////////////////////////////////////////
 // mesh upload and frame drawing
 ///////////////////////////////////////////////////////////////////////////////
-void initVBO() {}
+// Creates the sphere's vertex array and buffers on the first call and refills the buffers from
+// the current mesh on every call.
+void initVBO()
+{
+    if (!vaoId)
+        glGenVertexArrays(1, &vaoId);
+    glBindVertexArray(vaoId);
 
+    if (!vboId)
+        glGenBuffers(1, &vboId);
+    glBindBuffer(GL_ARRAY_BUFFER, vboId);
+    glBufferData(GL_ARRAY_BUFFER, sphere.getInterleavedVertexSize(),
+                 sphere.getInterleavedVertices(), GL_STATIC_DRAW);
+
+    if (!iboId)
+        glGenBuffers(1, &iboId);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, iboId); // recorded in the bound vertex array
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sphere.getIndexSize(), sphere.getIndices(),
+                 GL_STATIC_DRAW);
+
+    const GLsizei stride = sphere.getInterleavedStride();
+    glEnableVertexAttribArray(attribVertexPosition);
+    glEnableVertexAttribArray(attribVertexNormal);
+    glEnableVertexAttribArray(attribVertexTexCoord);
+    glVertexAttribPointer(attribVertexPosition, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
+    glVertexAttribPointer(attribVertexNormal, 3, GL_FLOAT, GL_FALSE, stride,
+                          (void*)(3 * sizeof(float)));
+    glVertexAttribPointer(attribVertexTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                          (void*)(6 * sizeof(float)));
+
+    // the vertex array first, so that it keeps its index buffer
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    std::cout << "VBO and VAO are initialized" << std::endl;
+}
+
+// The view matrix is T(0, 0, -cameraDistance) * Rx(cameraAngleX) * Ry(cameraAngleY): the sphere
+// turns about its own Y axis, then about the eye's X axis.
+static Matrix4 cameraView()
+{
+    Matrix4 view;
+    view.rotateY(cameraAngleY);
+    view.rotateX(cameraAngleX);
+    view.translate(0, 0, -cameraDistance);
+    return view;
+}
+
+// The view holds rotations and a translation only, so its rotation part transforms normals.
+static Matrix4 normalMatrixOf(const Matrix4& modelView)
+{
+    Matrix4 normal = modelView;
+    normal[12] = normal[13] = normal[14] = 0;
+    normal[15] = 1;
+    return normal;
+}
+
+// Draws one frame; the frame time is not used.
 void frame(double)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    const Matrix4 matrixView = cameraView();
+    const Matrix4 matrixModel;
+
+    glUseProgram(progId);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texId);
+
+    matrixModelView = matrixView * matrixModel;
+    const Matrix4 matrixModelViewProjection = matrixProjection * matrixModelView;
+    const Matrix4 matrixNormal = normalMatrixOf(matrixModelView);
+
+    glUniformMatrix4fv(uniformMatrixModelView, 1, GL_FALSE, matrixModelView.get());
+    glUniformMatrix4fv(uniformMatrixModelViewProjection, 1, GL_FALSE,
+                       matrixModelViewProjection.get());
+    glUniformMatrix4fv(uniformMatrixNormal, 1, GL_FALSE, matrixNormal.get());
+    glUniform1i(uniformCubemapMode, cubemapMode);
+
+    glBindVertexArray(vaoId);
+    glDrawElements(GL_TRIANGLES, sphere.getIndexCount(), GL_UNSIGNED_INT, (void*)0);
+
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+
     showInfo();
     glfwSwapBuffers(window);
 }
@@ -274,11 +611,87 @@ void frame(double)
 ///////////////////////////////////////////////////////////////////////////////
 // keyboard and mouse
 ///////////////////////////////////////////////////////////////////////////////
-void keyCallback(GLFWwindow*, int, int, int, int) {}
+// Sets the polygon mode, depth test and culling for drawMode 0 filled, 1 wireframe, 2 points.
+// Wireframe and points show the far side, so the depth test and culling go off with them.
+static void applyDrawMode()
+{
+    if (drawMode == 0) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        return;
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, drawMode == 1 ? GL_LINE : GL_POINT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+}
 
-void mouseButtonCallback(GLFWwindow*, int, int, int) {}
+// Only presses count: a held key's repeats and the releases do nothing.
+void keyCallback(GLFWwindow*, int key, int, int action, int)
+{
+    if (action != GLFW_PRESS)
+        return;
 
-void cursorPosCallback(GLFWwindow*, double, double) {}
+    switch (key) {
+    case GLFW_KEY_ESCAPE:
+        clearSharedMem();
+        glfwSetWindowShouldClose(window, 1);
+        break;
+    case GLFW_KEY_SPACE:
+        // counts on from whatever subdivision holds: 40 becomes 6, then 0, 1, 2, ...
+        subdivision = (subdivision + 1) % 7;
+        sphere.setSubdivision(subdivision);
+        initVBO();
+        break;
+    case GLFW_KEY_D:
+        drawMode = (drawMode + 1) % 3;
+        applyDrawMode();
+        break;
+    case GLFW_KEY_M:
+        if (++cubemapMode > 3)
+            cubemapMode = 1;
+        break;
+    case GLFW_KEY_S:
+        sphere.setSmooth(!sphere.getSmooth());
+        initVBO();
+        break;
+    default:
+        break;
+    }
+}
+
+void mouseButtonCallback(GLFWwindow*, int button, int action, int)
+{
+    // a drag starts from the press position
+    glfwGetCursorPos(window, &mouseX, &mouseY);
+
+    if (action != GLFW_PRESS && action != GLFW_RELEASE)
+        return;
+    const bool down = action == GLFW_PRESS;
+    if (button == GLFW_MOUSE_BUTTON_LEFT)
+        mouseLeftDown = down;
+    else if (button == GLFW_MOUSE_BUTTON_RIGHT)
+        mouseRightDown = down;
+    else if (button == GLFW_MOUSE_BUTTON_MIDDLE)
+        mouseMiddleDown = down;
+}
+
+// Left drag orbits one degree per screen unit; right drag zooms 0.2 units per screen unit (down
+// comes closer). With both held, the rotation has already taken up the vertical movement, so
+// there is nothing left to zoom. Nothing is clamped.
+void cursorPosCallback(GLFWwindow*, double x, double y)
+{
+    if (mouseLeftDown) {
+        cameraAngleY += float(x - mouseX);
+        cameraAngleX += float(y - mouseY);
+        mouseX = x;
+        mouseY = y;
+    }
+    if (mouseRightDown) {
+        cameraDistance -= float(y - mouseY) * 0.2f;
+        mouseY = y;
+    }
+}
 
 ///////////////////////////////////////////////////////////////////////////////
 // cube-map and texture loading

@@ -63,7 +63,9 @@ TEST_F(Lifecycle, PrintsStartupLinesInOrder)
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + sphereBlock.size()),
               sphereBlock);
     EXPECT_TRUE(appearInOrder(lines, {"GLFW window is created: 800x800 (Framebuffer: 800x800)",
-                                      "OpenGL Version: ", "GLSL Version: ", "Terminate program"}));
+                                      "OpenGL Version: ", "GLSL Version: ",
+                                      "GLSL Shader program link status is okay",
+                                      "VBO and VAO are initialized", "Terminate program"}));
     EXPECT_EQ(lines.back(), "Terminate program");
 }
 

@@ -38,6 +38,45 @@ bool Image::savePpm(const std::string& path) const
     return bool(file);
 }
 
+static void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+bool Image::saveBmp(const std::string& path) const
+{
+    const uint32_t rowSize = (uint32_t(width) * 3 + 3) & ~3u;
+    const uint32_t dataSize = rowSize * uint32_t(height);
+    std::vector<uint8_t> bmp;
+    bmp.push_back('B');
+    bmp.push_back('M');
+    putLittleEndian(bmp, 54 + dataSize, 4); // file size
+    putLittleEndian(bmp, 0, 4);             // reserved
+    putLittleEndian(bmp, 54, 4);            // offset of the pixels
+    putLittleEndian(bmp, 40, 4);            // info header size
+    putLittleEndian(bmp, uint32_t(width), 4);
+    putLittleEndian(bmp, uint32_t(height), 4); // positive: bottom row first
+    putLittleEndian(bmp, 1, 2);                // planes
+    putLittleEndian(bmp, 24, 2);               // bits per pixel
+    putLittleEndian(bmp, 0, 4);                // no compression
+    putLittleEndian(bmp, dataSize, 4);
+    putLittleEndian(bmp, 2835, 4); // 72 dpi
+    putLittleEndian(bmp, 2835, 4);
+    putLittleEndian(bmp, 0, 4); // colours used
+    putLittleEndian(bmp, 0, 4); // important colours
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = pixel(x, y);
+            bmp.insert(bmp.end(), {p[2], p[1], p[0]});
+        }
+        bmp.resize(bmp.size() + (rowSize - uint32_t(width) * 3), 0);
+    }
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+    return bool(file);
+}
+
 // XvfbServer ////////////////////////////////////////////////////////////////
 XvfbServer::XvfbServer(int width, int height)
 {

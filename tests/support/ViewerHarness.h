@@ -28,6 +28,9 @@ struct Image
     bool operator!=(const Image& o) const { return !(*this == o); }
     // Writes a binary PPM, for looking at a failing test's screen.
     bool savePpm(const std::string& path) const;
+    // Writes an uncompressed 24-bit BMP (bottom row first, rows padded to 4 bytes), for giving
+    // the viewer input images.
+    bool saveBmp(const std::string& path) const;
 };
 
 // A private X server for one test, so that windows of parallel tests never overlap.
