@@ -139,10 +139,21 @@ protected:
         writeCubemapFaces();
         viewer = std::make_unique<Viewer>(VIEWER_PATH, dir.path(), server.display());
         ASSERT_TRUE(viewer->waitForWindow());
-        ASSERT_TRUE(viewer->waitForLine("VBO and VAO are initialized")) << viewer->output();
+        ASSERT_TRUE(viewer->waitForLine("Loaded a cubemap texture")) << viewer->output();
         // Keys go to the window under the pointer (there is no window manager).
         viewer->moveMouse(400, 400);
-        settle();
+        ASSERT_TRUE(waitForFirstFrame());
+    }
+
+    // The first frame can take a while on a busy machine: the driver compiles the shader then.
+    bool waitForFirstFrame()
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (isLit(viewer->capture().pixel(400, 400)))
+                return true;
+            harness::sleepSeconds(0.05);
+        }
+        return false;
     }
 
     void TearDown() override
@@ -205,7 +216,6 @@ protected:
 
 TEST_F(Scene, StartsWithCentredLitSphereAndStartupLines)
 {
-    EXPECT_TRUE(viewer->waitForLine("Loaded a cubemap texture")) << viewer->output();
     EXPECT_EQ(viewer->countLines("GLSL Shader program link status is okay"), 1u);
     EXPECT_EQ(uploads(), 1u);
 
