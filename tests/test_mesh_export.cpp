@@ -434,6 +434,22 @@ TEST_F(ExportTool, FailedWriteKeepsTheEarlierFileAndLeavesNothingBehind)
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"m.glb", "m.obj"}));
 }
 
+// Replacing a file keeps its permissions; a symbolic link stays a link to the new contents.
+TEST_F(ExportTool, ReplacingKeepsPermissionsAndLinks)
+{
+    std::ofstream(path("real.obj")) << "earlier contents";
+    fs::permissions(path("real.obj"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real.obj", path("link.obj"));
+
+    harness::ProcessResult result = run({"-s", "1", path("link.obj")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(path("link.obj")));
+    EXPECT_EQ(readFile(path("real.obj")).rfind("# Cube-sphere mesh", 0), 0u);
+    EXPECT_EQ(fs::status(path("real.obj")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"link.obj", "real.obj"}));
+}
+
 TEST_F(ExportTool, UnwritablePlacesAreReported)
 {
     harness::ProcessResult missing = run({path("missing/m.obj")});
@@ -449,7 +465,16 @@ TEST_F(ExportTool, UnwritablePlacesAreReported)
     EXPECT_NE(directory.err.find("cannot replace '" + path("taken.obj") + "'"), std::string::npos)
         << directory.err;
     EXPECT_TRUE(fs::is_directory(path("taken.obj")));
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"taken.obj"});
+
+    // A rename would replace a pipe or device (think /dev/stdout) instead of writing to it.
+    ASSERT_EQ(mkfifo(path("pipe.obj").c_str(), 0600), 0);
+    harness::ProcessResult pipe = run({"-s", "1", path("pipe.obj")});
+    EXPECT_EQ(pipe.status, 1);
+    EXPECT_NE(pipe.err.find("cannot replace '" + path("pipe.obj") + "': not a regular file"),
+              std::string::npos)
+        << pipe.err;
+    EXPECT_TRUE(fs::is_fifo(path("pipe.obj")));
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"pipe.obj", "taken.obj"}));
 }
 
 // A writer that gives up (as the GLB writer does for a mesh over 4 GiB) leaves no file.

@@ -9,6 +9,8 @@
 // Calls `write` with a stream on the temporary file. If `write` returns false (setting
 // `error`), or writing, flushing or renaming fails, the temporary file is removed, an
 // existing file at `path` is left as it was, and false is returned with `error` set.
+// An existing `path` must be a regular file or a symbolic link to one (whose target is then
+// replaced); anything else is refused.
 // Omission: a process killed while writing leaves its temporary file behind.
 bool writeFileAtomically(const std::string& path,
                          const std::function<bool(std::ostream&, std::string&)>& write,

@@ -258,6 +258,7 @@ std::string exportUsage(const std::string& programName)
            "glTF: v = 0 at the top, as each format expects). GLB indices are 32-bit.\n"
            "\n"
            "The file is written beside OUTPUT under a temporary name and renamed when complete,\n"
-           "so a failed export leaves any earlier OUTPUT untouched.\n"
+           "so a failed export leaves any earlier OUTPUT untouched. An existing OUTPUT must be\n"
+           "a regular file or a link to one; it keeps its permissions.\n"
            "Exit status: 0 on success, 1 when the file cannot be written, 2 for bad arguments.\n";
 }
