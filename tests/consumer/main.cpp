@@ -1,7 +1,9 @@
 // Uses the installed library from outside: builds smooth and flat meshes and checks their
-// counts, and multiplies a matrix, so that both need the installed archive, not just headers.
+// counts, and calls into the math and text parts, so that the installed archive is needed, not
+// just the headers.
 #include "Cubesphere.h"
 #include "Matrices.h"
+#include "Tokenizer.h"
 
 #include <iostream>
 
@@ -32,6 +34,9 @@ int main()
     Matrix4 m;
     m.translate(1, 2, 3);
     expect("translation z", unsigned(m[14]), 3);
+
+    Tokenizer words("radius 1  subdivision 40", " ");
+    expect("tokens", unsigned(words.split().size()), 4);
 
     std::cout << (failures ? "consumer: FAILED" : "consumer: OK") << std::endl;
     return failures ? 1 : 0;
