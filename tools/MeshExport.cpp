@@ -191,36 +191,31 @@ void appendPositionBounds(std::ostringstream& json, const Cubesphere& sphere, co
          << exactNumber(high[1]) << "," << exactNumber(high[2]) << "]";
 }
 
-// Buffer layout: all interleaved vertices (8 floats each, in mesh order), then all indices.
-// Each part has a vertex buffer view and an index buffer view; a part's indices are
-// relative to its first vertex, as its accessors start there.
-std::string glbJson(const Cubesphere& sphere, const std::vector<Part>& parts, uint32_t binaryLength)
+// Part p uses accessors 4p (POSITION), 4p + 1 (NORMAL), 4p + 2 (TEXCOORD_0), 4p + 3 (indices).
+void appendPrimitives(std::ostringstream& json, size_t partCount)
 {
-    uint32_t indexStart = sphere.getVertexCount() * VERTEX_BYTES;
-    std::ostringstream json;
-    json << "{\"asset\":{\"version\":\"2.0\",\"generator\":\"cubesphere_export\"},"
-         << "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
-         << "\"nodes\":[{\"name\":\"cubesphere\",\"mesh\":0}],"
-         << "\"meshes\":[{\"name\":\"cubesphere\",\"extras\":{\"subdivision\":"
-         << sphere.getSubdivision() << ",\"radius\":" << exactNumber(sphere.getRadius())
-         << ",\"smooth\":" << (sphere.getSmooth() ? "true" : "false") << "},\"primitives\":[";
-    for (size_t p = 0; p < parts.size(); ++p) {
+    for (size_t p = 0; p < partCount; ++p) {
         uint32_t a = uint32_t(p) * 4;
         json << (p ? "," : "") << "{\"attributes\":{\"POSITION\":" << a << ",\"NORMAL\":" << a + 1
              << ",\"TEXCOORD_0\":" << a + 2 << "},\"indices\":" << a + 3 << ",\"mode\":4}";
     }
-    json << "]}],\"accessors\":[";
+}
+
+// Part p reads its vertices through buffer view 2p and its indices through 2p + 1.
+void appendAccessors(std::ostringstream& json, const Cubesphere& sphere,
+                     const std::vector<Part>& parts)
+{
+    const char* vertexAccessors[3][2] = {{"0", "VEC3"}, {"12", "VEC3"}, {"24", "VEC2"}};
     for (size_t p = 0; p < parts.size(); ++p) {
         const Part& part = parts[p];
         uint32_t vertexView = uint32_t(p) * 2;
-        const char* vertexAccessors[3][2] = {{"0", "VEC3"}, {"12", "VEC3"}, {"24", "VEC2"}};
         for (int a = 0; a < 3; ++a) {
             json << (p || a ? "," : "") << "{\"bufferView\":" << vertexView
                  << ",\"byteOffset\":" << vertexAccessors[a][0]
                  << ",\"componentType\":" << GL_FLOAT_TYPE << ",\"count\":" << part.vertexCount
                  << ",\"type\":\"" << vertexAccessors[a][1] << "\"";
             if (a == 0) {
-                appendPositionBounds(json, sphere, part);
+                appendPositionBounds(json, sphere, part); // required for POSITION
             }
             json << "}";
         }
@@ -228,7 +223,13 @@ std::string glbJson(const Cubesphere& sphere, const std::vector<Part>& parts, ui
              << ",\"componentType\":" << GL_UNSIGNED_INT_TYPE << ",\"count\":" << part.indexCount
              << ",\"type\":\"SCALAR\"}";
     }
-    json << "],\"bufferViews\":[";
+}
+
+// Buffer layout: all interleaved vertices (8 floats each, in mesh order), then all indices.
+void appendBufferViews(std::ostringstream& json, const Cubesphere& sphere,
+                       const std::vector<Part>& parts)
+{
+    uint32_t indexStart = sphere.getVertexCount() * VERTEX_BYTES;
     for (size_t p = 0; p < parts.size(); ++p) {
         const Part& part = parts[p];
         json << (p ? "," : "") << "{\"buffer\":0,\"byteOffset\":" << part.firstVertex * VERTEX_BYTES
@@ -239,6 +240,24 @@ std::string glbJson(const Cubesphere& sphere, const std::vector<Part>& parts, ui
              << ",\"byteLength\":" << part.indexCount * uint32_t(sizeof(uint32_t))
              << ",\"target\":" << GL_ELEMENT_ARRAY_BUFFER_TARGET << "}";
     }
+}
+
+// One scene, one node, one mesh; a part's indices are relative to its first vertex, as its
+// accessors start there.
+std::string glbJson(const Cubesphere& sphere, const std::vector<Part>& parts, uint32_t binaryLength)
+{
+    std::ostringstream json;
+    json << "{\"asset\":{\"version\":\"2.0\",\"generator\":\"cubesphere_export\"},"
+         << "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+         << "\"nodes\":[{\"name\":\"cubesphere\",\"mesh\":0}],"
+         << "\"meshes\":[{\"name\":\"cubesphere\",\"extras\":{\"subdivision\":"
+         << sphere.getSubdivision() << ",\"radius\":" << exactNumber(sphere.getRadius())
+         << ",\"smooth\":" << (sphere.getSmooth() ? "true" : "false") << "},\"primitives\":[";
+    appendPrimitives(json, parts.size());
+    json << "]}],\"accessors\":[";
+    appendAccessors(json, sphere, parts);
+    json << "],\"bufferViews\":[";
+    appendBufferViews(json, sphere, parts);
     json << "],\"buffers\":[{\"byteLength\":" << binaryLength << "}]}";
     return json.str();
 }
