@@ -119,16 +119,16 @@ std::string readRightAligned(const Image& image, int y, int cells, const std::st
                            : text.find_first_not_of(' '));
 }
 
-int rightAlignedPen(const std::string& text)
+int rightAlignedPen(const Image& image, const std::string& text)
 {
-    return WINDOW - 10 * int(text.size()) - 1;
+    return image.width - 10 * int(text.size()) - 1;
 }
 
-// The seven parameter lines top left, 20 pixels apart from the top line down, in white.
-::testing::AssertionResult showsParameters(const Image& image,
-                                           const std::vector<std::string>& lines)
+// The seven parameter lines top left, 20 pixels apart from `top` down, in white.
+::testing::AssertionResult
+showsParameters(const Image& image, const std::vector<std::string>& lines, int top = TOP_LINE)
 {
-    int y = TOP_LINE;
+    int y = top;
     for (const std::string& line : lines) {
         if (::testing::AssertionResult shown = showsText(image, 1, y, line, WHITE); !shown)
             return shown;
@@ -172,6 +172,24 @@ protected:
         return false;
     }
 
+    // Captures until the parameter lines read `lines`; the last capture goes to `image`.
+    ::testing::AssertionResult waitForParameters(const std::vector<std::string>& lines,
+                                                 Image& image, int top = TOP_LINE,
+                                                 double timeoutSec = 10)
+    {
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSec);
+        ::testing::AssertionResult shown = ::testing::AssertionFailure() << "no capture";
+        while (std::chrono::steady_clock::now() < end) {
+            image = viewer->capture();
+            shown = showsParameters(image, lines, top);
+            if (shown)
+                break;
+            harness::sleepSeconds(0.05);
+        }
+        return shown;
+    }
+
     void saveOnFailure(const Image& image, const char* name)
     {
         if (HasFailure())
@@ -192,7 +210,7 @@ TEST_F(Overlay, FrameRateReadsZeroDuringTheFirstSecondThenANumber)
     if (!drawn)
         first.savePpm("overlay_no_hint.ppm");
     ASSERT_TRUE(drawn) << showsText(first, 1, 1, HINT, WHITE).message() << "\n" << viewer->output();
-    EXPECT_TRUE(showsText(first, rightAlignedPen("0.0 FPS"), TOP_LINE, "0.0 FPS", YELLOW));
+    EXPECT_TRUE(showsText(first, rightAlignedPen(first, "0.0 FPS"), TOP_LINE, "0.0 FPS", YELLOW));
     saveOnFailure(first, "overlay_first_frame");
 
     harness::sleepSeconds(1.5);
@@ -201,7 +219,7 @@ TEST_F(Overlay, FrameRateReadsZeroDuringTheFirstSecondThenANumber)
     std::smatch number;
     ASSERT_TRUE(std::regex_match(fps, number, std::regex("([0-9]+\\.[0-9]) FPS"))) << fps;
     EXPECT_GT(std::stod(number[1]), 0.0);
-    EXPECT_TRUE(showsText(later, rightAlignedPen(fps), TOP_LINE, fps, YELLOW));
+    EXPECT_TRUE(showsText(later, rightAlignedPen(later, fps), TOP_LINE, fps, YELLOW));
     EXPECT_TRUE(showsText(later, 1, 1, HINT, WHITE));
     saveOnFailure(later, "overlay_frame_rate");
 }
@@ -212,4 +230,20 @@ TEST_F(Overlay, StartShowsTheSphereParametersAndTheHint)
     ASSERT_TRUE(captureFirstFrame(first)) << viewer->output();
     EXPECT_TRUE(showsParameters(first, START_LINES));
     saveOnFailure(first, "overlay_start");
+}
+
+// The overlay reads the window size every frame: after a resize the lines hang from the new
+// top edge and the frame rate stays at the right edge.
+TEST_F(Overlay, FollowsTheWindowSize)
+{
+    Image image;
+    ASSERT_TRUE(waitForParameters(START_LINES, image)) << viewer->output();
+    viewer->resize(640, 480);
+    ASSERT_TRUE(viewer->waitForLine("Framebuffer resized: 640x480 (Window: 640x480)"));
+    EXPECT_TRUE(waitForParameters(START_LINES, image, 480 - 15));
+    ASSERT_EQ(image.width, 640);
+    EXPECT_TRUE(showsText(image, 1, 1, HINT, WHITE));
+    const std::string fps = readRightAligned(image, 480 - 15, 12, "0123456789.FPS");
+    EXPECT_TRUE(std::regex_match(fps, std::regex("[0-9]+\\.[0-9] FPS"))) << fps;
+    saveOnFailure(image, "overlay_resized");
 }
