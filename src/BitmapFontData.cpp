@@ -37,6 +37,22 @@ namespace {
 
 const BitmapCharacter NO_GLYPH{};
 
+// The keys of a char line besides id, and the glyph fields they set. Built on first use, so
+// that a font may be loaded during static initialisation too.
+const std::map<std::string, int16_t BitmapCharacter::*>& characterFields()
+{
+    static const std::map<std::string, int16_t BitmapCharacter::*> fields = {
+        {"x", &BitmapCharacter::x},
+        {"y", &BitmapCharacter::y},
+        {"width", &BitmapCharacter::width},
+        {"height", &BitmapCharacter::height},
+        {"xoffset", &BitmapCharacter::xoffset},
+        {"yoffset", &BitmapCharacter::yoffset},
+        {"xadvance", &BitmapCharacter::xadvance},
+        {"page", &BitmapCharacter::page}};
+    return fields;
+}
+
 // The viewer's contexts come from GLFW on X11, that is from GLX; a context made another way
 // reads as absent, so the destructor then leaks its names rather than call GL blindly.
 bool hasCurrentContext()
@@ -178,16 +194,6 @@ void BitmapFontData::parseCharacterCount(Tokenizer& line)
 
 void BitmapFontData::parseCharacter(Tokenizer& line)
 {
-    const std::map<std::string, int16_t BitmapCharacter::*> members = {
-        {"x", &BitmapCharacter::x},
-        {"y", &BitmapCharacter::y},
-        {"width", &BitmapCharacter::width},
-        {"height", &BitmapCharacter::height},
-        {"xoffset", &BitmapCharacter::xoffset},
-        {"yoffset", &BitmapCharacter::yoffset},
-        {"xadvance", &BitmapCharacter::xadvance},
-        {"page", &BitmapCharacter::page}};
-
     int16_t id = 0; // fields before the line's id key go to glyph 0
     std::string key;
     int16_t value = 0;
@@ -196,7 +202,7 @@ void BitmapFontData::parseCharacter(Tokenizer& line)
         if (key == "id") {
             id = value;
             characters[id] = BitmapCharacter{};
-        } else if (auto member = members.find(key); member != members.end()) {
+        } else if (auto member = characterFields().find(key); member != characterFields().end()) {
             characters[id].*(member->second) = value;
         }
     }
