@@ -172,7 +172,8 @@ protected:
         return false;
     }
 
-    // Captures until the parameter lines read `lines`; the last capture goes to `image`.
+    // Captures until the parameter lines read `lines` and the hint shows; the last capture
+    // goes to `image`.
     ::testing::AssertionResult waitForParameters(const std::vector<std::string>& lines,
                                                  Image& image, int top = TOP_LINE,
                                                  double timeoutSec = 10)
@@ -183,6 +184,10 @@ protected:
         while (std::chrono::steady_clock::now() < end) {
             image = viewer->capture();
             shown = showsParameters(image, lines, top);
+            // the hint at the bottom also tells a new frame from an old one that a shrunk
+            // window still shows cropped
+            if (shown)
+                shown = showsText(image, 1, 1, HINT, WHITE);
             if (shown)
                 break;
             harness::sleepSeconds(0.05);
@@ -232,6 +237,39 @@ TEST_F(Overlay, StartShowsTheSphereParametersAndTheHint)
     saveOnFailure(first, "overlay_start");
 }
 
+TEST_F(Overlay, KeysChangeTheLinesTheyConcern)
+{
+    Image image;
+    ASSERT_TRUE(waitForParameters(START_LINES, image)) << viewer->output();
+
+    struct Step
+    {
+        const char* key;
+        std::vector<std::string> lines;
+    };
+    const Step steps[] = {
+        {"space",
+         {"Subdivision: 6", "Radius: 1.000", "Smooth: true", "Triangle Count: 432",
+          "Vertex Count: 294", "Index Count: 1296", "Cubemap Mode: Object"}},
+        {"m",
+         {"Subdivision: 6", "Radius: 1.000", "Smooth: true", "Triangle Count: 432",
+          "Vertex Count: 294", "Index Count: 1296", "Cubemap Mode: Reflection"}},
+        {"m",
+         {"Subdivision: 6", "Radius: 1.000", "Smooth: true", "Triangle Count: 432",
+          "Vertex Count: 294", "Index Count: 1296", "Cubemap Mode: Refraction"}},
+        // flat shading: four vertices of its own per grid cell
+        {"s",
+         {"Subdivision: 6", "Radius: 1.000", "Smooth: false", "Triangle Count: 432",
+          "Vertex Count: 864", "Index Count: 1296", "Cubemap Mode: Refraction"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.lines.back() + " / " + step.lines[2]);
+        viewer->pressKey(step.key);
+        EXPECT_TRUE(waitForParameters(step.lines, image));
+        saveOnFailure(image, "overlay_keys");
+    }
+}
+
 // The overlay reads the window size every frame: after a resize the lines hang from the new
 // top edge and the frame rate stays at the right edge.
 TEST_F(Overlay, FollowsTheWindowSize)
@@ -242,7 +280,6 @@ TEST_F(Overlay, FollowsTheWindowSize)
     ASSERT_TRUE(viewer->waitForLine("Framebuffer resized: 640x480 (Window: 640x480)"));
     EXPECT_TRUE(waitForParameters(START_LINES, image, 480 - 15));
     ASSERT_EQ(image.width, 640);
-    EXPECT_TRUE(showsText(image, 1, 1, HINT, WHITE));
     const std::string fps = readRightAligned(image, 480 - 15, 12, "0123456789.FPS");
     EXPECT_TRUE(std::regex_match(fps, std::regex("[0-9]+\\.[0-9] FPS"))) << fps;
     saveOnFailure(image, "overlay_resized");
