@@ -67,6 +67,8 @@ TEST_F(Lifecycle, PrintsStartupLinesInOrder)
                                       "GLSL Shader program link status is okay",
                                       "VBO and VAO are initialized", "Terminate program"}));
     EXPECT_EQ(lines.back(), "Terminate program");
+    for (const std::string& line : lines) // the viewer under test checks glGetError
+        EXPECT_EQ(line.rfind("[ERROR] OpenGL error", 0), std::string::npos) << line;
 }
 
 TEST_F(Lifecycle, FramebufferResizePrintsSizesReadBack)

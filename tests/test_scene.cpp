@@ -397,6 +397,23 @@ TEST_F(Scene, CubemapModeKeyCyclesObjectReflectionRefraction)
     EXPECT_EQ(uploads(), 1u);
 }
 
+// The projection follows the window: at 800 x 400 the outline is 97 % of the new height and
+// stays round, since the aspect ratio is the window's.
+TEST_F(Scene, ResizedWindowKeepsSphereRoundAndCentred)
+{
+    viewer->resize(800, 400);
+    ASSERT_TRUE(viewer->waitForLine("Framebuffer resized: 800x400 (Window: 800x400)"));
+    const Image image = shot();
+    ASSERT_EQ(image.height, 400);
+    const double radius = projectedRadius(3.0) / 2;
+    const auto [left, right] = litSpanOfMiddleRow(image);
+    EXPECT_NEAR(left, 400 - radius, 3);
+    EXPECT_NEAR(right + 1, 400 + radius, 3);
+    const auto [top, bottom] = sphereSpanOfMiddleColumn(image);
+    EXPECT_NEAR(top, 200 - radius, 3);
+    EXPECT_NEAR(bottom + 1, 200 + radius, 3);
+}
+
 TEST_F(Scene, EscapeReleasesAndEndsWithStatusZero)
 {
     viewer->pressKey("Escape");
