@@ -62,10 +62,10 @@ TEST_F(Lifecycle, PrintsStartupLinesInOrder)
     ASSERT_GT(lines.size(), sphereBlock.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + sphereBlock.size()),
               sphereBlock);
-    EXPECT_TRUE(appearInOrder(lines, {"GLFW window is created: 800x800 (Framebuffer: 800x800)",
-                                      "OpenGL Version: ", "GLSL Version: ",
-                                      "GLSL Shader program link status is okay",
-                                      "VBO and VAO are initialized", "Terminate program"}));
+    EXPECT_TRUE(appearInOrder(
+        lines, {"GLFW window is created: 800x800 (Framebuffer: 800x800)",
+                "OpenGL Version: ", "GLSL Version: ", "GLSL Shader program link status is okay",
+                "VBO and VAO are initialized", "Terminate program"}));
     EXPECT_EQ(lines.back(), "Terminate program");
     for (const std::string& line : lines) // the viewer under test checks glGetError
         EXPECT_EQ(line.rfind("[ERROR] OpenGL error", 0), std::string::npos) << line;

@@ -2,6 +2,7 @@
 // events, judged by its screenshots and its console output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <iostream>
@@ -19,18 +20,13 @@ namespace {
 // One hue per cube-map face, so that a pixel tells which face's map it shows. The components
 // stay at 200 so that the specular highlight (0.4 added to every channel) does not clip them.
 enum class Hue { Dark, Grey, Red, Green, Blue, Yellow, Magenta, Cyan };
-struct Face
-{
-    uint8_t r, g, b;
-    Hue hue;
-};
-const Face FACES[6] = {
-    {200, 0, 0, Hue::Red},       // +X
-    {0, 200, 0, Hue::Green},     // -X
-    {0, 0, 200, Hue::Blue},      // +Y
-    {200, 200, 0, Hue::Yellow},  // -Y
-    {200, 0, 200, Hue::Magenta}, // +Z
-    {0, 200, 200, Hue::Cyan},    // -Z
+const uint8_t FACE_COLOURS[6][3] = {
+    {200, 0, 0},   // +X red
+    {0, 200, 0},   // -X green
+    {0, 0, 200},   // +Y blue
+    {200, 200, 0}, // -Y yellow
+    {200, 0, 200}, // +Z magenta
+    {0, 200, 200}, // -Z cyan
 };
 
 std::ostream& operator<<(std::ostream& out, Hue hue)
@@ -126,6 +122,24 @@ double projectedRadius(double distance)
     return 400.0 * std::tan(std::asin(1.0 / distance)) / std::tan(20.0 * pi / 180.0);
 }
 
+// The viewer under test checks glGetError (and GLFW reports its own errors) in such lines.
+void expectNoErrorLines(const Viewer& viewer)
+{
+    for (const std::string& line : viewer.lines())
+        EXPECT_EQ(line.rfind("[ERROR]", 0), std::string::npos) << line;
+}
+
+// The first frame can take a while on a busy machine: the driver compiles the shader then.
+bool waitForLitCentre(Viewer& viewer)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (isLit(viewer.capture().pixel(400, 400)))
+            return true;
+        harness::sleepSeconds(0.05);
+    }
+    return false;
+}
+
 class Scene : public ::testing::Test
 {
 protected:
@@ -142,28 +156,18 @@ protected:
         ASSERT_TRUE(viewer->waitForLine("Loaded a cubemap texture")) << viewer->output();
         // Keys go to the window under the pointer (there is no window manager).
         viewer->moveMouse(400, 400);
-        ASSERT_TRUE(waitForFirstFrame());
-    }
-
-    // The first frame can take a while on a busy machine: the driver compiles the shader then.
-    bool waitForFirstFrame()
-    {
-        for (int i = 0; i < 200; ++i) {
-            if (isLit(viewer->capture().pixel(400, 400)))
-                return true;
-            harness::sleepSeconds(0.05);
-        }
-        return false;
+        ASSERT_TRUE(waitForLitCentre(*viewer));
     }
 
     void TearDown() override
     {
+        if (!viewer)
+            return;
         if (viewer->running()) {
             viewer->requestClose();
             EXPECT_EQ(viewer->waitForExit(), 0);
         }
-        for (const std::string& line : viewer->lines())
-            EXPECT_EQ(line.rfind("[ERROR]", 0), std::string::npos) << line;
+        expectNoErrorLines(*viewer);
     }
 
     void writeCubemapFaces()
@@ -172,7 +176,7 @@ protected:
             Image face;
             face.width = face.height = 4;
             for (int i = 0; i < 16; ++i)
-                face.rgb.insert(face.rgb.end(), {FACES[k].r, FACES[k].g, FACES[k].b});
+                face.rgb.insert(face.rgb.end(), FACE_COLOURS[k], FACE_COLOURS[k] + 3);
             const std::string name = dir.path() + "/earth_cubemap" + std::to_string(k) + ".bmp";
             ASSERT_TRUE(face.saveBmp(name));
         }
@@ -395,6 +399,27 @@ TEST_F(Scene, CubemapModeKeyCyclesObjectReflectionRefraction)
     press("m");
     EXPECT_TRUE(sameScene(shot(), object));
     EXPECT_EQ(uploads(), 1u);
+}
+
+// Without the cube map every lookup is black: only the white specular highlight remains, 0.4 at
+// its centre, and the rest of the sphere is as dark as the background.
+TEST(SceneWithoutCubemap, ShowsOnlyTheHighlight)
+{
+    harness::XvfbServer server;
+    ASSERT_TRUE(server.ok());
+    harness::TempDir emptyDir;
+    Viewer viewer(VIEWER_PATH, emptyDir.path(), server.display());
+    ASSERT_TRUE(viewer.waitForWindow());
+    ASSERT_TRUE(viewer.waitForLine("Failed to open earth_cubemap0.bmp")) << viewer.output();
+    ASSERT_TRUE(waitForLitCentre(viewer));
+    const Image image = viewer.captureStable();
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(image.pixel(400, 400)[c], 0.4 * 255, 3);
+    EXPECT_FALSE(isLit(image.pixel(400, 60)));
+    EXPECT_FALSE(isLit(image.pixel(60, 400)));
+    viewer.requestClose();
+    EXPECT_EQ(viewer.waitForExit(), 0);
+    expectNoErrorLines(viewer);
 }
 
 // The projection follows the window: at 800 x 400 the outline is 97 % of the new height and
