@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # A guided look at the viewer without a display: runs it in a private Xvfb server, drives it
 # with X input events and saves one screenshot per step.
-#   scripts/tour.sh VIEWER WORKDIR OUTDIR [SIZE]
-# WORKDIR holds the cube-map faces; SIZE (e.g. 320x320) scales the pictures down, as for docs/.
+#   scripts/tour.sh VIEWER WORKDIR OUTDIR [SIZE [STEP...]]
+# WORKDIR holds the cube-map faces; SIZE (e.g. 320x320) scales the pictures down; STEPs name
+# the only pictures to keep. The README's pictures come from:
+#   scripts/tour.sh build/src/cubesphere build/run docs/images 320x320 \
+#     object reflection refraction wireframe flat orbit-quarter-turn
 set -euo pipefail
 viewer=$1 workdir=$2 outdir=$3 size=${4:-}
+keep=("${@:5}")
 mkdir -p "$outdir"
 outdir=$(cd "$outdir" && pwd)
 
@@ -13,7 +17,9 @@ xvfb_pid=$!
 read -r number <&3
 export DISPLAY=:$number
 cd "$workdir"
-"$viewer" >"$outdir/console.txt" &
+console=/dev/null
+[ ${#keep[@]} -eq 0 ] && console=$outdir/console.txt
+"$viewer" >"$console" &
 viewer_pid=$!
 trap 'kill $viewer_pid $xvfb_pid 2>/dev/null || true' EXIT
 
@@ -22,15 +28,22 @@ xdotool mousemove --window "$win" 400 400
 settle() { sleep 1.5; } # the software renderer needs a moment per frame at the start
 
 step=0
+wanted() {
+  [ ${#keep[@]} -eq 0 ] && return 0
+  local name
+  for name in "${keep[@]}"; do [ "$name" = "$1" ] && return 0; done
+  return 1
+}
 shot() {
   step=$((step + 1))
   settle
+  wanted "$1" || return 0
   local file
   file=$(printf '%s/%02d-%s.png' "$outdir" "$step" "$1")
   if [ -n "$size" ]; then
-    import -window root -resize "$size" "$file"
+    import -window root -resize "$size" -strip -depth 8 "$file"
   else
-    import -window root "$file"
+    import -window root -strip -depth 8 "$file"
   fi
 }
 key() { xdotool key --window "$win" "$1"; }
