@@ -195,6 +195,19 @@ protected:
         return shown;
     }
 
+    // A right drag upwards moves the camera away from the sphere.
+    void zoomOut()
+    {
+        viewer->moveMouse(400, 400);
+        harness::sleepSeconds(0.1);
+        viewer->buttonDown(3);
+        harness::sleepSeconds(0.1);
+        viewer->moveMouse(400, 350);
+        harness::sleepSeconds(0.1);
+        viewer->buttonUp(3);
+        harness::sleepSeconds(0.1);
+    }
+
     void saveOnFailure(const Image& image, const char* name)
     {
         if (HasFailure())
@@ -241,6 +254,9 @@ TEST_F(Overlay, KeysChangeTheLinesTheyConcern)
 {
     Image image;
     ASSERT_TRUE(waitForParameters(START_LINES, image)) << viewer->output();
+    // Flat faces that look straight at the eye shine all over; moved away, the mesh keeps
+    // clear of the text boxes, whose background must stay black.
+    zoomOut();
 
     struct Step
     {
@@ -261,9 +277,14 @@ TEST_F(Overlay, KeysChangeTheLinesTheyConcern)
         {"s",
          {"Subdivision: 6", "Radius: 1.000", "Smooth: false", "Triangle Count: 432",
           "Vertex Count: 864", "Index Count: 1296", "Cubemap Mode: Refraction"}},
+        // 6 steps on to the requested 0, which the sphere holds as 1: the line shows what it
+        // holds
+        {"space",
+         {"Subdivision: 1", "Radius: 1.000", "Smooth: false", "Triangle Count: 12",
+          "Vertex Count: 24", "Index Count: 36", "Cubemap Mode: Refraction"}},
     };
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.lines.back() + " / " + step.lines[2]);
+        SCOPED_TRACE(step.lines[0] + " / " + step.lines[2] + " / " + step.lines.back());
         viewer->pressKey(step.key);
         EXPECT_TRUE(waitForParameters(step.lines, image));
         saveOnFailure(image, "overlay_keys");

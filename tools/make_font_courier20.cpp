@@ -351,7 +351,9 @@ bool renderAll(const char* fontPath, std::vector<Glyph>& glyphs)
     bool ok = true;
     for (int id : glyphIds()) {
         Glyph g;
-        ok = ok && renderGlyph(face, id, g);
+        ok = renderGlyph(face, id, g);
+        if (!ok)
+            break;
         adjust(g);
         glyphs.push_back(g);
     }
