@@ -23,7 +23,7 @@ console=/dev/null
 viewer_pid=$!
 trap 'kill $viewer_pid $xvfb_pid 2>/dev/null || true' EXIT
 
-win=$(xdotool search --sync --onlyvisible --name .)
+win=$(xdotool search --sync --onlyvisible --name . | head -n 1)
 xdotool mousemove --window "$win" 400 400
 settle() { sleep 1.5; } # the software renderer needs a moment per frame at the start
 
@@ -46,7 +46,9 @@ shot() {
     import -window root -strip -depth 8 "$file"
   fi
 }
-key() { xdotool key --window "$win" "$1"; }
+# Through XTest to the window under the pointer, not to a window id: after Escape's press the
+# window is gone, and a key release sent to its id would fail.
+key() { xdotool key "$1"; }
 drag() { # button dx dy: press at the centre, move, release
   xdotool mousemove --window "$win" 400 400 mousedown "$1"
   sleep 0.2
