@@ -2,8 +2,14 @@
 // up, east to the right seen from outside) and the picture sampling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "Bmp.h"
+#include "BmpFiles.h"
 #include "CubemapFaces.h"
 
 namespace {
@@ -112,6 +118,45 @@ TEST(CubemapFaces, SamplingWrapsAcrossTheDateLine)
     EXPECT_EQ(out[0], 50);
     cubemap::samplePicture(picture, {90, 0}, out); // the grey pixel's centre
     EXPECT_EQ(out[0], 100);
+}
+
+// The tool on the real NASA picture: the faces must put known places where GL looks them up.
+TEST(MakeCubemapTool, EarthFacesPutPlacesWhereTheLookupFindsThem)
+{
+    bmptest::ScratchDir dir;
+    const std::string prefix = dir.file("earth_cubemap");
+    const std::string command = std::string(MAKE_CUBEMAP_PATH) + " --size 64 " + EARTH_IMAGE + " " +
+                                prefix + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    Image::Bmp faces[6];
+    for (int face = 0; face < 6; ++face) {
+        const std::string name = prefix + std::to_string(face) + ".bmp";
+        ASSERT_TRUE(faces[face].read(name.c_str())) << name << ": " << faces[face].getError();
+        ASSERT_EQ(faces[face].getWidth(), 64);
+        ASSERT_EQ(faces[face].getHeight(), 64);
+        ASSERT_EQ(faces[face].getBitCount(), 24);
+    }
+    // The texel a lookup towards (lon, lat) reads, with the default front longitude 0.
+    auto lookUp = [&](double lon, double lat) {
+        const double l = lon * M_PI / 180, p = lat * M_PI / 180;
+        const FaceHit hit =
+            glLookup({std::cos(p) * std::sin(l), std::sin(p), std::cos(p) * std::cos(l)});
+        const int x = std::min(63, int(hit.s * 64)), y = std::min(63, int(hit.t * 64));
+        const unsigned char* rgb = faces[hit.face].getDataRGB() + 3 * (y * 64 + x);
+        return std::vector<int>{rgb[0], rgb[1], rgb[2]};
+    };
+    auto isSea = [](std::vector<int> c) { return c[2] > c[0] + 20; };
+    auto isDesert = [](std::vector<int> c) { return c[0] > c[2] + 40; };
+    auto isIce = [](std::vector<int> c) { return c[0] > 180 && c[1] > 180 && c[2] > 180; };
+
+    EXPECT_TRUE(isDesert(lookUp(15, 23)));   // Sahara, east of the front meridian
+    EXPECT_TRUE(isSea(lookUp(-25, 0)));      // Atlantic, west of it (a mirror swaps the two)
+    EXPECT_TRUE(isDesert(lookUp(135, -25))); // central Australia, on the +X/-Z side
+    EXPECT_TRUE(isSea(lookUp(-150, 10)));    // Pacific, on -Z
+    EXPECT_TRUE(isSea(lookUp(75, -10)));     // Indian Ocean, on +X
+    EXPECT_TRUE(isIce(lookUp(40, -85)));     // Antarctica, on -Y
+    EXPECT_FALSE(isSea(lookUp(2, 46)));      // France
 }
 
 } // namespace
