@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -92,6 +93,15 @@ Header parseHeader(const unsigned char* bytes)
 Bytes allocate(int64_t size)
 {
     return Bytes(new (std::nothrow) unsigned char[size_t(size)]);
+}
+
+// A named pipe would block the open; a directory or a device is no image either. A name that
+// does not exist is left to the open, which reports it.
+bool isSomethingOtherThanAFile(const char* fileName)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(fileName, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
 
 int64_t fileLength(std::FILE* file)
@@ -310,6 +320,8 @@ bool Bmp::read(const char* fileName)
     init();
     if (!fileName)
         return fail("File name is not defined (NULL pointer).");
+    if (isSomethingOtherThanAFile(fileName))
+        return fail("Not a regular file.");
     FilePtr file(std::fopen(fileName, "rb"));
     if (!file)
         return fail("Failed to open a BMP file to read.");

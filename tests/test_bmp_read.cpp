@@ -1,6 +1,7 @@
 // Tests of Image::Bmp's reader, its object semantics and its class-level routines, on BMP bytes
 // built by hand (independently of the writer).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <memory>
@@ -310,6 +311,17 @@ TEST_F(BmpRead, NullNameAndMissingFileAreRefused)
     EXPECT_FALSE(bmp.read(dir.file("missing.bmp").c_str()));
     EXPECT_EQ(bmp.getError(), "Failed to open a BMP file to read.");
     EXPECT_TRUE(isEmpty(bmp));
+}
+
+TEST_F(BmpRead, OnlyRegularFilesAreOpened)
+{
+    // A named pipe with no writer would block the open for ever.
+    const std::string pipe = dir.file("pipe.bmp");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, dir.file("")}) {
+        EXPECT_FALSE(bmp.read(path.c_str())) << path;
+        EXPECT_EQ(bmp.getError(), "Not a regular file.");
+    }
 }
 
 TEST_F(BmpRead, SecondReadReplacesTheFirstImage)
