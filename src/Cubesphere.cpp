@@ -60,6 +60,23 @@ CellSides cellSidesOf(int face)
     }
 }
 
+// Appends the two edges `sides` of the cell with these corner vertices.
+void appendCellLines(GrowableArray<unsigned int>& lines, CellSides sides, unsigned int topLeft,
+                     unsigned int bottomLeft, unsigned int topRight, unsigned int bottomRight)
+{
+    switch (sides) {
+    case CellSides::LeftTop:
+        lines.append({topLeft, bottomLeft, topLeft, topRight});
+        break;
+    case CellSides::LeftBottom:
+        lines.append({topLeft, bottomLeft, bottomLeft, bottomRight});
+        break;
+    case CellSides::TopRight:
+        lines.append({topLeft, topRight, topRight, bottomRight});
+        break;
+    }
+}
+
 } // namespace
 
 Cubesphere::Cubesphere(float radius, int subdivision, bool smooth)
@@ -105,7 +122,7 @@ void Cubesphere::build()
 }
 
 // Computed in 64 bits: the 32-bit product of a large array's length and the face overflows.
-const float* Cubesphere::faceStart(const std::vector<float>& array, int face)
+const float* Cubesphere::faceStart(const GrowableArray<float>& array, int face)
 {
     if ((unsigned int)face >= FACE_COUNT)
         return array.data();
@@ -202,10 +219,7 @@ void Cubesphere::buildVerticesSmooth()
                 addIndices(k1, k2, k1 + 1);
                 addIndices(k1 + 1, k2, k2 + 1);
                 // left and top edges of the cell
-                lineIndices.push_back(k1);
-                lineIndices.push_back(k2);
-                lineIndices.push_back(k1);
-                lineIndices.push_back(k1 + 1);
+                lineIndices.append({k1, k2, k1, k1 + 1});
             }
         }
     }
@@ -220,25 +234,10 @@ void Cubesphere::buildVerticesSmooth()
 
         const CellSides sides = cellSidesOf(face);
         for (unsigned int g = 0; g < plusXLineCount; g += 4) {
-            // (k1, k2, k1, k1 + 1) of the +X cell: top-left and bottom-left corners
-            const unsigned int topLeft = base + lineIndices[g];
+            // the +X cell's (k1, k2, k1, k1 + 1): top-left, bottom-left, top-left, top-right
             const unsigned int bottomLeft = base + lineIndices[g + 1];
-            if (sides == CellSides::LeftTop) {
-                lineIndices.push_back(topLeft);
-                lineIndices.push_back(bottomLeft);
-                lineIndices.push_back(topLeft);
-                lineIndices.push_back(topLeft + 1);
-            } else if (sides == CellSides::LeftBottom) {
-                lineIndices.push_back(topLeft);
-                lineIndices.push_back(bottomLeft);
-                lineIndices.push_back(bottomLeft);
-                lineIndices.push_back(bottomLeft + 1);
-            } else {
-                lineIndices.push_back(topLeft);
-                lineIndices.push_back(topLeft + 1);
-                lineIndices.push_back(topLeft + 1);
-                lineIndices.push_back(bottomLeft + 1);
-            }
+            appendCellLines(lineIndices, sides, base + lineIndices[g], bottomLeft,
+                            base + lineIndices[g + 3], bottomLeft + 1);
         }
     }
 
@@ -278,10 +277,7 @@ void Cubesphere::buildVerticesFlat()
             addIndices(k, k + 1, k + 2);
             addIndices(k + 2, k + 1, k + 3);
             // left and top edges of the cell
-            lineIndices.push_back(k);
-            lineIndices.push_back(k + 1);
-            lineIndices.push_back(k);
-            lineIndices.push_back(k + 2);
+            lineIndices.append({k, k + 1, k, k + 2});
             k += 4;
         }
     }
@@ -296,24 +292,8 @@ void Cubesphere::buildVerticesFlat()
 
         const CellSides sides = cellSidesOf(face);
         for (unsigned int c = 0; c < cellCount; ++c) {
-            // b, b + 1, b + 2, b + 3: top-left, bottom-left, top-right, bottom-right
-            const unsigned int b = base + 4 * c;
-            if (sides == CellSides::LeftTop) {
-                lineIndices.push_back(b);
-                lineIndices.push_back(b + 1);
-                lineIndices.push_back(b);
-                lineIndices.push_back(b + 2);
-            } else if (sides == CellSides::LeftBottom) {
-                lineIndices.push_back(b);
-                lineIndices.push_back(b + 1);
-                lineIndices.push_back(b + 1);
-                lineIndices.push_back(b + 3);
-            } else {
-                lineIndices.push_back(b);
-                lineIndices.push_back(b + 2);
-                lineIndices.push_back(b + 2);
-                lineIndices.push_back(b + 3);
-            }
+            const unsigned int b = base + 4 * c; // corners in the order TL, BL, TR, BR
+            appendCellLines(lineIndices, sides, b, b + 1, b + 2, b + 3);
         }
     }
 
@@ -375,39 +355,31 @@ void Cubesphere::scaleVertex(float* v, float scale)
 ///////////////////////////////////////////////////////////////////////////////
 void Cubesphere::clearArrays()
 {
-    // swap with empty arrays: clear() alone would keep the storage
-    std::vector<float>().swap(vertices);
-    std::vector<float>().swap(normals);
-    std::vector<float>().swap(texCoords);
-    std::vector<unsigned int>().swap(indices);
-    std::vector<unsigned int>().swap(lineIndices);
+    vertices.release();
+    normals.release();
+    texCoords.release();
+    indices.release();
+    lineIndices.release();
 }
 
 void Cubesphere::addVertex(float x, float y, float z)
 {
-    vertices.push_back(x);
-    vertices.push_back(y);
-    vertices.push_back(z);
+    vertices.append({x, y, z});
 }
 
 void Cubesphere::addNormal(float x, float y, float z)
 {
-    normals.push_back(x);
-    normals.push_back(y);
-    normals.push_back(z);
+    normals.append({x, y, z});
 }
 
 void Cubesphere::addTexCoord(float s, float t)
 {
-    texCoords.push_back(s);
-    texCoords.push_back(t);
+    texCoords.append({s, t});
 }
 
 void Cubesphere::addIndices(unsigned int i1, unsigned int i2, unsigned int i3)
 {
-    indices.push_back(i1);
-    indices.push_back(i2);
-    indices.push_back(i3);
+    indices.append({i1, i2, i3});
 }
 
 void Cubesphere::addVertices(const float* v1, const float* v2, const float* v3, const float* v4)
@@ -430,13 +402,13 @@ void Cubesphere::addTexCoords(const float* t1, const float* t2, const float* t3,
 
 void Cubesphere::buildInterleavedVertices()
 {
-    std::vector<float>().swap(interleavedVertices);
+    interleavedVertices.release();
     const size_t count = vertices.size() / 3;
     for (size_t k = 0; k < count; ++k) {
-        const float vertex[8] = {vertices[3 * k],  vertices[3 * k + 1], vertices[3 * k + 2],
-                                 normals[3 * k],   normals[3 * k + 1],  normals[3 * k + 2],
-                                 texCoords[2 * k], texCoords[2 * k + 1]};
-        interleavedVertices.insert(interleavedVertices.end(), vertex, vertex + 8);
+        const float* p = &vertices[3 * k];
+        const float* n = &normals[3 * k];
+        const float* t = &texCoords[2 * k];
+        interleavedVertices.append({p[0], p[1], p[2], n[0], n[1], n[2], t[0], t[1]});
     }
 }
 

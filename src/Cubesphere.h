@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "GrowableArray.h"
+
 class Cubesphere
 {
 public:
@@ -108,17 +110,17 @@ private:
     void appendDerivedFaceVertices(int face, unsigned int plusXVertexCount);
     void appendDerivedFaceIndices(unsigned int base, unsigned int plusXIndexCount);
 
-    static const float* faceStart(const std::vector<float>& array, int face);
+    static const float* faceStart(const GrowableArray<float>& array, int face);
 
     float radius;
     int subdivision;
     bool smooth;
-    std::vector<float> vertices;
-    std::vector<float> normals;
-    std::vector<float> texCoords;
-    std::vector<unsigned int> indices;
-    std::vector<unsigned int> lineIndices;
-    std::vector<float> interleavedVertices;
+    GrowableArray<float> vertices;
+    GrowableArray<float> normals;
+    GrowableArray<float> texCoords;
+    GrowableArray<unsigned int> indices;
+    GrowableArray<unsigned int> lineIndices;
+    GrowableArray<float> interleavedVertices;
     int interleavedStride;
     unsigned int vertexCountPerRow;
 };

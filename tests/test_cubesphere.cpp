@@ -312,6 +312,24 @@ TEST(Cubesphere, PrintSelfWritesTheParameterBlock)
                                                    "TexCoord Count: 216\n");
 }
 
+TEST(Cubesphere, CopiesOwnTheirArrays)
+{
+    Cubesphere original(1.0f, 3, false);
+    Cubesphere copy(original);
+    EXPECT_NE(copy.getInterleavedVertices(), original.getInterleavedVertices());
+    EXPECT_EQ(interleavedOf(copy), interleavedOf(original));
+    EXPECT_EQ(lineIndicesOf(copy), lineIndicesOf(original));
+
+    const std::vector<float> before = interleavedOf(original);
+    copy.setRadius(2.0f);
+    copy.reverseNormals();
+    EXPECT_EQ(interleavedOf(original), before);
+
+    original = copy;
+    EXPECT_EQ(original.getRadius(), 2.0f);
+    EXPECT_EQ(interleavedOf(original), interleavedOf(copy));
+}
+
 TEST(Cubesphere, ComputeFaceNormal)
 {
     struct Case

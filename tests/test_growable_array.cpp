@@ -1,0 +1,81 @@
+// The realloc-grown array behind the mesh: values survive every move of the block, appending
+// the array's own elements is safe, and copies are deep.
+#include <gtest/gtest.h>
+
+#include "GrowableArray.h"
+
+TEST(GrowableArray, KeepsEveryValueWhileGrowingPastLargeBlocks)
+{
+    // 4 million floats: 16 MB, well past the size at which the allocator maps blocks of their
+    // own and realloc starts moving them by remapping pages.
+    GrowableArray<float> array;
+    const size_t count = 4u << 20;
+    for (size_t i = 0; i < count; ++i)
+        array.push_back((float)i);
+    ASSERT_EQ(array.size(), count);
+    for (size_t i = 0; i < count; i += 4099)
+        ASSERT_EQ(array[i], (float)i);
+    EXPECT_EQ(array[count - 1], (float)(count - 1));
+
+    array.release();
+    EXPECT_TRUE(array.empty());
+    EXPECT_EQ(array.data(), nullptr);
+    array.push_back(7.0f); // usable again after a release
+    EXPECT_EQ(array[0], 7.0f);
+}
+
+TEST(GrowableArray, AppendingItsOwnElementsSurvivesAMove)
+{
+    // Each step doubles the array from its own first half, so every growth happens while the
+    // value being appended lives in the block that is about to move (ASan reports a stale read).
+    GrowableArray<unsigned int> array;
+    array.push_back(1);
+    for (int round = 0; round < 16; ++round) {
+        const size_t half = array.size();
+        for (size_t i = 0; i < half; i += 2) {
+            if (i + 1 < half)
+                array.append({array[i], array[i + 1]});
+            else
+                array.push_back(array[i]);
+        }
+    }
+    ASSERT_EQ(array.size(), 1u << 16);
+    for (size_t i = 0; i < array.size(); ++i)
+        ASSERT_EQ(array[i], 1u);
+}
+
+TEST(GrowableArray, CopiesAreDeepAndMovesEmptyTheSource)
+{
+    GrowableArray<float> original;
+    for (int i = 0; i < 100; ++i)
+        original.push_back((float)i);
+
+    GrowableArray<float> copy(original);
+    ASSERT_EQ(copy.size(), 100u);
+    EXPECT_NE(copy.data(), original.data());
+    copy[0] = -1.0f;
+    copy.push_back(100.0f);
+    EXPECT_EQ(original[0], 0.0f);
+    EXPECT_EQ(original.size(), 100u);
+
+    GrowableArray<float> assigned;
+    assigned.push_back(5.0f);
+    assigned = original;
+    EXPECT_EQ(assigned.size(), 100u);
+    EXPECT_EQ(assigned[99], 99.0f);
+    const GrowableArray<float>& same = assigned;
+    assigned = same; // self-assignment keeps the values
+    EXPECT_EQ(assigned.size(), 100u);
+    EXPECT_EQ(assigned[99], 99.0f);
+
+    const float* block = original.data();
+    GrowableArray<float> moved(std::move(original));
+    EXPECT_EQ(moved.data(), block);
+    EXPECT_EQ(moved.size(), 100u);
+    EXPECT_TRUE(original.empty()); // a moved-from array is empty
+    EXPECT_EQ(original.data(), nullptr);
+
+    const GrowableArray<float> empty;
+    const GrowableArray<float> emptyCopy(empty);
+    EXPECT_TRUE(emptyCopy.empty());
+}
