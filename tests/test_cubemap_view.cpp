@@ -52,7 +52,7 @@ const Rgb FACE_COLOURS[6] = {{153, 0, 0},   {0, 153, 0},   {0, 0, 153},
 
 // Faces of 5 x 5 pixels: 15-byte rows, so an upload that assumed 4-byte row alignment would
 // shear the rows and rotate the channels of all but the first.
-void writeFaces(const std::string& dir, int count, int channels = 3)
+void writeFaces(const std::string& dir, int count, int channels = 3, int height = 5)
 {
     const int size = 5;
     for (int face = 0; face < count; ++face) {
@@ -64,11 +64,11 @@ void writeFaces(const std::string& dir, int count, int channels = 3)
         if (channels == 1)
             pixel = {static_cast<unsigned char>(30 + 20 * face)};
         pixel.resize(size_t(channels));
-        for (int i = 0; i < size * size; ++i)
+        for (int i = 0; i < size * height; ++i)
             pixels.insert(pixels.end(), pixel.begin(), pixel.end());
         const std::string name = dir + "/earth_cubemap" + std::to_string(face) + ".bmp";
         Image::Bmp writer;
-        ASSERT_TRUE(writer.save(name.c_str(), size, size, channels, pixels.data()))
+        ASSERT_TRUE(writer.save(name.c_str(), size, height, channels, pixels.data()))
             << writer.getError();
     }
 }
@@ -351,6 +351,19 @@ TEST_F(CubemapView, MissingFaceStopsTheLoadAndLeavesOnlyTheHighlight)
     // Black lookups: the centre keeps the specular 0.4, the rest of the sphere goes dark.
     EXPECT_TRUE(near(screen, 400, 400, {102, 102, 102}));
     EXPECT_GT(expectMatchesPrediction(screen, Camera{}, 1, nullptr), 10);
+    viewer.requestClose();
+    EXPECT_EQ(viewer.waitForExit(), 0);
+}
+
+TEST_F(CubemapView, NonSquareFacesGiveBlackLookups)
+{
+    // GL refuses cube-map faces that are not square; the load itself reports success.
+    writeFaces(dir.path(), 6, 3, 4);
+    Viewer viewer(VIEWER_PATH, dir.path(), server.display());
+    ASSERT_TRUE(viewer.waitForWindow());
+    ASSERT_TRUE(viewer.waitForLine("Loaded a cubemap texture")) << viewer.output();
+    ASSERT_TRUE(waitForFirstFrame(viewer));
+    EXPECT_GT(expectMatchesPrediction(viewer.captureStable(), Camera{}, 1, nullptr), 10);
     viewer.requestClose();
     EXPECT_EQ(viewer.waitForExit(), 0);
 }
