@@ -94,7 +94,7 @@ void Cubesphere::setRadius(float radius)
 
 void Cubesphere::setSideLength(float side)
 {
-    radius = side * 1.7320508075688772f * 0.5f;
+    radius = (float)(side * 1.7320508075688772 * 0.5); // side * sqrt(3) / 2
     build();
 }
 

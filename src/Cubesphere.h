@@ -19,7 +19,7 @@ public:
     void setSmooth(bool smooth);
 
     float getRadius() const { return radius; }
-    float getSideLength() const { return radius * 2 / 1.7320508075688772f; }
+    float getSideLength() const { return (float)(radius * 2 / 1.7320508075688772); }
     int getSubdivision() const { return subdivision; }
     bool getSmooth() const { return smooth; }
 
@@ -30,7 +30,8 @@ public:
     unsigned int getLineIndexCount() const { return (unsigned int)lineIndices.size(); }
     unsigned int getTriangleCount() const { return getIndexCount() / 3; }
 
-    // Sizes in bytes, for uploads.
+    // Sizes in bytes, for uploads. They are 32-bit: an array above 4 GiB (flat meshes beyond
+    // subdivision 2364) does not fit.
     unsigned int getVertexSize() const { return (unsigned int)(vertices.size() * sizeof(float)); }
     unsigned int getNormalSize() const { return (unsigned int)(normals.size() * sizeof(float)); }
     unsigned int getTexCoordSize() const
@@ -45,7 +46,6 @@ public:
     {
         return (unsigned int)(lineIndices.size() * sizeof(unsigned int));
     }
-    unsigned int getInterleavedVertexCount() const { return getVertexCount(); }
     unsigned int getInterleavedVertexSize() const
     {
         return (unsigned int)(interleavedVertices.size() * sizeof(float));
