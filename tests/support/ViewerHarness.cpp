@@ -252,7 +252,10 @@ int Viewer::waitForExit(double timeoutSec)
     return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int Viewer::displayFd() const { return dpy ? ConnectionNumber(dpy) : -1; }
+int Viewer::displayFd() const
+{
+    return dpy ? ConnectionNumber(dpy) : -1;
+}
 
 bool Viewer::waitForWindow(double timeoutSec)
 {
@@ -303,18 +306,27 @@ Image Viewer::capture()
     return image;
 }
 
+// Under the sanitizers on a loaded machine one frame can take a few hundred milliseconds, so two
+// quick identical captures prove nothing: the picture must stay unchanged for half a second.
+// (The frame-rate text changes once a second, which leaves room for such a span.)
 Image Viewer::captureStable(double timeoutSec)
 {
+    const double span = 0.5;
     const auto start = Clock::now();
-    Image previous = capture();
+    sleepSeconds(0.1); // give the last input a moment to reach the viewer
+    Image stable = capture();
+    auto stableSince = Clock::now();
     while (!timedOut(start, timeoutSec)) {
-        sleepSeconds(0.15);
+        sleepSeconds(0.1);
         Image next = capture();
-        if (next == previous)
-            return next;
-        previous = std::move(next);
+        if (next != stable) {
+            stable = std::move(next);
+            stableSince = Clock::now();
+        } else if (timedOut(stableSince, span)) {
+            break;
+        }
     }
-    return previous;
+    return stable;
 }
 
 void Viewer::key(const char* keysymName, bool down)
@@ -324,8 +336,14 @@ void Viewer::key(const char* keysymName, bool down)
     XFlush(dpy);
 }
 
-void Viewer::keyDown(const char* keysymName) { key(keysymName, true); }
-void Viewer::keyUp(const char* keysymName) { key(keysymName, false); }
+void Viewer::keyDown(const char* keysymName)
+{
+    key(keysymName, true);
+}
+void Viewer::keyUp(const char* keysymName)
+{
+    key(keysymName, false);
+}
 
 void Viewer::pressKey(const char* keysymName)
 {

@@ -87,9 +87,9 @@ public:
     // X side. waitForWindow must succeed before any of the others is used.
     bool waitForWindow(double timeoutSec = 10);
     Image capture();
-    // Captures until two consecutive images are identical (the viewer redraws continuously,
-    // so this means the last input has been drawn); returns the last one.
-    Image captureStable(double timeoutSec = 5);
+    // Captures until the picture has stayed the same for half a second (the viewer redraws
+    // continuously, so this means the last input has been drawn); returns that picture.
+    Image captureStable(double timeoutSec = 10);
     void pressKey(const char* keysymName); // press and release
     void keyDown(const char* keysymName);
     void keyUp(const char* keysymName);
