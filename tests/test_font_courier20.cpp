@@ -180,3 +180,21 @@ TEST_F(Courier20, PrintableAsciiIsTenPixelsPerCharacter)
     // tab and line feed have no glyph: no advance
     EXPECT_EQ(font.getTextWidth("a\tb\n"), 20);
 }
+
+TEST_F(Courier20, CapitalASitsOnTheBaselineOfItsPen)
+{
+    // xoffset 0, yoffset 5 and height 10 under a base of 15: left 0, top 10, bottom 0
+    const std::vector<GlyphQuad> quads = font.layoutText("A");
+    ASSERT_EQ(quads.size(), 1u);
+    const GlyphQuad& a = quads[0];
+    EXPECT_EQ(a.left, 0);
+    EXPECT_EQ(a.top, 10);
+    EXPECT_EQ(a.top - a.glyph.height, 0);
+    EXPECT_FLOAT_EQ(a.glyph.texLeft, 95.0f / 256);
+    EXPECT_FLOAT_EQ(a.glyph.texTop, 40.0f / 80);
+    EXPECT_FLOAT_EQ(a.glyph.texRight, 105.0f / 256);
+    EXPECT_FLOAT_EQ(a.glyph.texBottom, 50.0f / 80);
+    // a descender reaches 3 pixels below the baseline
+    const GlyphQuad g = font.layoutText("g")[0];
+    EXPECT_EQ(g.top - g.glyph.height, -3);
+}

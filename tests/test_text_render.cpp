@@ -251,6 +251,12 @@ TEST_F(TextRender, LoadingAgainReplacesTheTextureAndKeepsTheProgram)
     EXPECT_EQ(font.getCharacters().size(), 1u);
     EXPECT_EQ(font.getLineHeight(), 20); // not in the new descriptor: kept
 
+    // an empty descriptor still gives a font with one texture, and no glyphs
+    ASSERT_TRUE(font.loadFont("", bitmapCourier20));
+    EXPECT_EQ(font.getTextures().size(), 1u);
+    EXPECT_TRUE(font.getCharacters().empty());
+    EXPECT_TRUE(font.getKerningTable().empty());
+
     font.release();
     EXPECT_TRUE(font.getTextures().empty());
     EXPECT_EQ(font.getProgram(), 0u);

@@ -1,6 +1,7 @@
 // Built-in 20-pixel monospaced font: a BMFont-format descriptor and its glyph atlas.
 // Generated from Nimbus Mono PS Regular (fonts-urw-base35, AGPL-3 with font exception) by
-//   tools/make_font_courier20 /usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf src/fonts/fontCourier20.h
+//   cmake --build build --target make_font_courier20
+//   build/tools/make_font_courier20 /usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf src/fonts/fontCourier20.h
 // Do not edit by hand.
 #pragma once
 
