@@ -102,7 +102,7 @@ std::string readRightAligned(const Image& image, int y, int cells, const std::st
     std::string text;
     for (int cell = 1; cell <= cells; ++cell) {
         const int pen = image.width - 1 - 10 * cell;
-        std::set<textraster::Pixel> seen;
+        std::set<textraster::Pixel> seen; // the cell's line box: 15 above the baseline, 5 below
         for (int py = y - 5; py < y + 15; ++py)
             for (int px = pen; px < pen + 10; ++px)
                 if (!isBlack(at(image, px, py)))
@@ -114,9 +114,8 @@ std::string readRightAligned(const Image& image, int y, int cells, const std::st
                 found = c;
         text.insert(text.begin(), found);
     }
-    return text.substr(text.find_first_not_of(' ') == std::string::npos
-                           ? text.size()
-                           : text.find_first_not_of(' '));
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
 }
 
 int rightAlignedPen(const Image& image, const std::string& text)
