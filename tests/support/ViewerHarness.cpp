@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +78,15 @@ bool Image::saveBmp(const std::string& path) const
     return bool(file);
 }
 
+// In a forked child: a test that crashes must not leave its server or viewer running (and a
+// viewer spinning on the CPU), so the child is killed when the test process ends.
+static void dieWithParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) // the parent was already gone
+        _exit(1);
+}
+
 // XvfbServer ////////////////////////////////////////////////////////////////
 XvfbServer::XvfbServer(int width, int height)
 {
@@ -84,8 +94,10 @@ XvfbServer::XvfbServer(int width, int height)
     if (pipe(fds) != 0)
         return;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
+        dieWithParent(parent);
         close(fds[0]);
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, STDOUT_FILENO);
@@ -149,8 +161,10 @@ Viewer::Viewer(const std::string& binary, const std::string& workDir, const std:
     int fds[2];
     if (pipe(fds) != 0)
         return;
+    const pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
+        dieWithParent(parent);
         close(fds[0]);
         dup2(fds[1], STDOUT_FILENO);
         close(fds[1]);
