@@ -142,20 +142,6 @@ TempDir::~TempDir()
 }
 
 // Viewer ////////////////////////////////////////////////////////////////////
-// In a sanitizer build the viewer runs without leak checking, for two reasons: the GL driver is
-// unloaded before the leak check runs, so its never-freed caches show as "<unknown module>" and
-// no suppression can tell them from ours; and the slow unwinding that such matching needs
-// deadlocks once the driver's shader compiler registers unwind tables (the unwinder allocates
-// while holding its own lock). Memory errors are still caught; the library's classes are
-// leak-checked by their own tests. Other programs ignore the variable.
-static void withoutLeakCheck()
-{
-    std::string value = "detect_leaks=0:fast_unwind_on_malloc=1"; // the later setting wins
-    if (const char* options = getenv("ASAN_OPTIONS"))
-        value = std::string(options) + ":" + value;
-    setenv("ASAN_OPTIONS", value.c_str(), 1);
-}
-
 Viewer::Viewer(const std::string& binary, const std::string& workDir, const std::string& display)
 {
     int fds[2];
@@ -174,7 +160,6 @@ Viewer::Viewer(const std::string& binary, const std::string& workDir, const std:
             unsetenv("DISPLAY");
         else
             setenv("DISPLAY", display.c_str(), 1);
-        withoutLeakCheck();
         execl(binary.c_str(), binary.c_str(), (char*)nullptr);
         _exit(127);
     }
