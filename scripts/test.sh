@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the project and runs the whole test suite twice: a normal
-# g++ build, then a clang build with AddressSanitizer and UndefinedBehaviorSanitizer, both with
-# warnings as errors; then it fuzzes the BMP reader for a minute. Without a display the suite
-# runs under Xvfb.
+# g++ build, then (after fuzzing the BMP reader for a minute) a clang build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, both with warnings as errors. The sanitizer
+# suite comes last so that the run ends with its summary. Without a display the suite runs
+# under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -33,11 +34,6 @@ run_suite() {
 
 echo "== Tests =="
 run_suite build "" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
-GL_DRIVER_PRELOAD="$(echo /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libGLX_mesa.so.0)"
-run_suite build-asan "$GL_DRIVER_PRELOAD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCUBESPHERE_SANITIZE=ON -DCUBESPHERE_BENCHMARKS=OFF
-
 echo "== Fuzzing the BMP reader for 60 s =="
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DCUBESPHERE_FUZZ=ON -DCUBESPHERE_TESTS=OFF \
@@ -49,3 +45,9 @@ mkdir -p build-fuzz/corpus build-fuzz/findings
 ASAN_OPTIONS="detect_leaks=1" build-fuzz/tests/fuzz/fuzz_bmp_read -max_total_time=60 \
   -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ \
   build-fuzz/corpus ../shared/bmpsuite/images/{g,q,b,x}
+
+echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
+GL_DRIVER_PRELOAD="$(echo /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libGLX_mesa.so.0)"
+run_suite build-asan "$GL_DRIVER_PRELOAD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCUBESPHERE_SANITIZE=ON -DCUBESPHERE_BENCHMARKS=OFF
+

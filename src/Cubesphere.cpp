@@ -22,24 +22,12 @@ inline void mapToFace(int face, const float* in, float* out)
 {
     const float x = in[0], y = in[1], z = in[2];
     switch (face) {
-    case MINUS_X:
-        out[0] = -x, out[1] = y, out[2] = -z;
-        break;
-    case PLUS_Y:
-        out[0] = -z, out[1] = x, out[2] = -y;
-        break;
-    case MINUS_Y:
-        out[0] = -z, out[1] = -x, out[2] = y;
-        break;
-    case PLUS_Z:
-        out[0] = -z, out[1] = y, out[2] = x;
-        break;
-    case MINUS_Z:
-        out[0] = z, out[1] = y, out[2] = -x;
-        break;
-    default:
-        out[0] = x, out[1] = y, out[2] = z;
-        break;
+    case MINUS_X: out[0] = -x, out[1] = y, out[2] = -z; break;
+    case PLUS_Y: out[0] = -z, out[1] = x, out[2] = -y; break;
+    case MINUS_Y: out[0] = -z, out[1] = -x, out[2] = y; break;
+    case PLUS_Z: out[0] = -z, out[1] = y, out[2] = x; break;
+    case MINUS_Z: out[0] = z, out[1] = y, out[2] = -x; break;
+    default: out[0] = x, out[1] = y, out[2] = z; break;
     }
 }
 
@@ -51,12 +39,9 @@ CellSides cellSidesOf(int face)
 {
     switch (face) {
     case MINUS_X:
-    case MINUS_Z:
-        return CellSides::LeftBottom;
-    case MINUS_Y:
-        return CellSides::TopRight;
-    default:
-        return CellSides::LeftTop;
+    case MINUS_Z: return CellSides::LeftBottom;
+    case MINUS_Y: return CellSides::TopRight;
+    default: return CellSides::LeftTop;
     }
 }
 
@@ -65,15 +50,9 @@ void appendCellLines(GrowableArray<unsigned int>& lines, CellSides sides, unsign
                      unsigned int bottomLeft, unsigned int topRight, unsigned int bottomRight)
 {
     switch (sides) {
-    case CellSides::LeftTop:
-        lines.append({topLeft, bottomLeft, topLeft, topRight});
-        break;
-    case CellSides::LeftBottom:
-        lines.append({topLeft, bottomLeft, bottomLeft, bottomRight});
-        break;
-    case CellSides::TopRight:
-        lines.append({topLeft, topRight, topRight, bottomRight});
-        break;
+    case CellSides::LeftTop: lines.append({topLeft, bottomLeft, topLeft, topRight}); break;
+    case CellSides::LeftBottom: lines.append({topLeft, bottomLeft, bottomLeft, bottomRight}); break;
+    case CellSides::TopRight: lines.append({topLeft, topRight, topRight, bottomRight}); break;
     }
 }
 

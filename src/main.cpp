@@ -209,8 +209,8 @@ void errorCallback(int error, const char* description)
 void framebufferSizeCallback(GLFWwindow*, int, int)
 {
     toPerspective();
-    std::cout << "Framebuffer resized: " << fbWidth << "x" << fbHeight << " (Window: " << windowWidth
-              << "x" << windowHeight << ")" << std::endl;
+    std::cout << "Framebuffer resized: " << fbWidth << "x" << fbHeight
+              << " (Window: " << windowWidth << "x" << windowHeight << ")" << std::endl;
 }
 
 // Refreshes the size globals; returns false for a minimised (zero-sized) window, in which case
@@ -236,9 +236,9 @@ void toPerspective()
     const float fovY = 40.0f, zNear = 0.1f, zFar = 100.0f;
     const float aspect = (float)windowWidth / windowHeight;
     const float f = 1.0f / std::tan(fovY * 0.5f * DEG2RAD);
-    matrixProjection = Matrix4(f / aspect, 0, 0, 0,                            //
-                               0, f, 0, 0,                                     //
-                               0, 0, -(zFar + zNear) / (zFar - zNear), -1,     //
+    matrixProjection = Matrix4(f / aspect, 0, 0, 0,                        //
+                               0, f, 0, 0,                                 //
+                               0, 0, -(zFar + zNear) / (zFar - zNear), -1, //
                                0, 0, -2 * zFar * zNear / (zFar - zNear), 0);
 }
 
@@ -655,8 +655,7 @@ void keyCallback(GLFWwindow*, int key, int, int action, int)
         sphere.setSmooth(!sphere.getSmooth());
         initVBO();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

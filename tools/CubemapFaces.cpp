@@ -32,18 +32,12 @@ Direction faceDirection(int face, double s, double t)
     // +Z sc=x tc=-y, -Z sc=-x tc=-y, with sc, tc in [-1, 1].
     const double sc = 2 * s - 1, tc = 2 * t - 1;
     switch (face) {
-    case 0:
-        return {1, -tc, -sc};
-    case 1:
-        return {-1, -tc, sc};
-    case 2:
-        return {sc, 1, tc};
-    case 3:
-        return {sc, -1, -tc};
-    case 4:
-        return {sc, -tc, 1};
-    default:
-        return {-sc, -tc, -1};
+    case 0: return {1, -tc, -sc};
+    case 1: return {-1, -tc, sc};
+    case 2: return {sc, 1, tc};
+    case 3: return {sc, -1, -tc};
+    case 4: return {sc, -tc, 1};
+    default: return {-sc, -tc, -1};
     }
 }
 

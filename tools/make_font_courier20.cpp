@@ -127,15 +127,9 @@ void adjust(Glyph& g)
         g.width = 3, g.height = 1, g.xoffset = -1, g.yoffset = LINE_HEIGHT - 1;
         g.pixels.assign(3, 0);
         return;
-    case '!':
-        recut(g, 0, 0, g.width + 1, g.height);
-        return;
-    case 'g':
-        recut(g, 0, 0, g.width - 1, g.height);
-        return;
-    case '~':
-        g.xoffset = 1;
-        return;
+    case '!': recut(g, 0, 0, g.width + 1, g.height); return;
+    case 'g': recut(g, 0, 0, g.width - 1, g.height); return;
+    case '~': g.xoffset = 1; return;
     case 255: // y with diaeresis
         recut(g, -1, 1, g.width + 1, g.height - 1);
         return;
