@@ -10,7 +10,7 @@
 #include "Bmp.h"
 #include "BmpFiles.h"
 
-using bmptest::BmpSpec;
+using bmptest::BmpHeader;
 using bmptest::Bytes;
 using bmptest::makeBmp;
 
@@ -33,9 +33,9 @@ protected:
         bmptest::writeFile(path, file);
         return bmp.read(path.c_str());
     }
-    bool readBmp(const BmpSpec& spec, const Bytes& pixels)
+    bool readBmp(const BmpHeader& header, const Bytes& pixels)
     {
-        return readBytes(makeBmp(spec, pixels));
+        return readBytes(makeBmp(header, pixels));
     }
 };
 
@@ -58,14 +58,14 @@ TEST_F(BmpRead, TwoByTwo24BitGivesTopRowFirstInBothChannelOrders)
 {
     for (int32_t height : {2, -2}) {
         SCOPED_TRACE(height);
-        BmpSpec spec;
-        spec.width = 2;
-        spec.height = height;
+        BmpHeader header;
+        header.width = 2;
+        header.height = height;
         Bytes pixels = height > 0 ? BOTTOM_ROW_24 : TOP_ROW_24;
         const Bytes& second = height > 0 ? TOP_ROW_24 : BOTTOM_ROW_24;
         pixels.insert(pixels.end(), second.begin(), second.end());
 
-        ASSERT_TRUE(readBmp(spec, pixels)) << bmp.getError();
+        ASSERT_TRUE(readBmp(header, pixels)) << bmp.getError();
         EXPECT_EQ(bmp.getWidth(), 2);
         EXPECT_EQ(bmp.getHeight(), 2);
         EXPECT_EQ(bmp.getBitCount(), 24);
@@ -79,11 +79,11 @@ TEST_F(BmpRead, TwoByTwo24BitGivesTopRowFirstInBothChannelOrders)
 TEST_F(BmpRead, EightBitOddWidthKeepsIndicesAndFlipsRows)
 {
     // 3 x 3: one padding byte per row; three rows so that the middle row must stay put.
-    BmpSpec spec;
-    spec.width = 3;
-    spec.height = 3;
-    spec.bitCount = 8;
-    ASSERT_TRUE(readBmp(spec, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0})) << bmp.getError();
+    BmpHeader header;
+    header.width = 3;
+    header.height = 3;
+    header.bitCount = 8;
+    ASSERT_TRUE(readBmp(header, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0})) << bmp.getError();
     const Bytes expected = {7, 8, 9, 4, 5, 6, 1, 2, 3};
     EXPECT_EQ(bytesOf(bmp.getData(), 9), expected);
     EXPECT_EQ(bytesOf(bmp.getDataRGB(), 9), expected);
@@ -91,11 +91,11 @@ TEST_F(BmpRead, EightBitOddWidthKeepsIndicesAndFlipsRows)
 
 TEST_F(BmpRead, ThirtyTwoBitKeepsAlphaInPlace)
 {
-    BmpSpec spec;
-    spec.width = 1;
-    spec.height = 2;
-    spec.bitCount = 32;
-    ASSERT_TRUE(readBmp(spec, {1, 2, 3, 4, 5, 6, 7, 8})) << bmp.getError();
+    BmpHeader header;
+    header.width = 1;
+    header.height = 2;
+    header.bitCount = 32;
+    ASSERT_TRUE(readBmp(header, {1, 2, 3, 4, 5, 6, 7, 8})) << bmp.getError();
     EXPECT_EQ(bytesOf(bmp.getData(), 8), (Bytes{5, 6, 7, 8, 1, 2, 3, 4}));
     EXPECT_EQ(bytesOf(bmp.getDataRGB(), 8), (Bytes{7, 6, 5, 8, 3, 2, 1, 4}));
 }
@@ -103,11 +103,11 @@ TEST_F(BmpRead, ThirtyTwoBitKeepsAlphaInPlace)
 TEST_F(BmpRead, SixteenBitPixelsStayAsStoredAndFlipAsPairs)
 {
     // 3 x 2: rows of 6 bytes plus 2 padding bytes.
-    BmpSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.bitCount = 16;
-    ASSERT_TRUE(readBmp(spec, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}));
+    BmpHeader header;
+    header.width = 3;
+    header.height = 2;
+    header.bitCount = 16;
+    ASSERT_TRUE(readBmp(header, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}));
     const Bytes expected = {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6};
     EXPECT_EQ(bytesOf(bmp.getData(), 12), expected);
     EXPECT_EQ(bytesOf(bmp.getDataRGB(), 12), expected);
@@ -115,16 +115,16 @@ TEST_F(BmpRead, SixteenBitPixelsStayAsStoredAndFlipAsPairs)
 
 TEST_F(BmpRead, BitFieldsWithByteMasksReadLikeUncompressed)
 {
-    BmpSpec spec;
-    spec.width = 1;
-    spec.height = 1;
-    spec.bitCount = 32;
-    spec.compression = 3;
-    spec.masks[0] = 0x00FF0000;
-    spec.masks[1] = 0x0000FF00;
-    spec.masks[2] = 0x000000FF;
-    spec.masks[3] = 0xFF000000;
-    ASSERT_TRUE(readBmp(spec, {1, 2, 3, 4})) << bmp.getError();
+    BmpHeader header;
+    header.width = 1;
+    header.height = 1;
+    header.bitCount = 32;
+    header.compression = 3;
+    header.masks[0] = 0x00FF0000;
+    header.masks[1] = 0x0000FF00;
+    header.masks[2] = 0x000000FF;
+    header.masks[3] = 0xFF000000;
+    ASSERT_TRUE(readBmp(header, {1, 2, 3, 4})) << bmp.getError();
     EXPECT_EQ(bytesOf(bmp.getDataRGB(), 4), (Bytes{3, 2, 1, 4}));
 }
 
@@ -132,10 +132,10 @@ TEST_F(BmpRead, ZeroWidthOrHeightSucceedsWithNoPixels)
 {
     for (auto [w, h] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{0, INT32_MIN + 1}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        BmpSpec spec;
-        spec.width = w;
-        spec.height = h;
-        ASSERT_TRUE(readBmp(spec, {})) << bmp.getError();
+        BmpHeader header;
+        header.width = w;
+        header.height = h;
+        ASSERT_TRUE(readBmp(header, {})) << bmp.getError();
         EXPECT_EQ(bmp.getDataSize(), 0);
         EXPECT_NE(bmp.getData(), nullptr);
         EXPECT_NE(bmp.getDataRGB(), nullptr);
@@ -146,18 +146,18 @@ TEST_F(BmpRead, TinyFilesShorterThanTheMaskBytesAreRead)
 {
     // A 1 x 1 24-bit file is 58 bytes: the masks at 54 to 69 are not all there, and without
     // bit fields they are not needed.
-    BmpSpec spec;
-    spec.offset = 54;
-    ASSERT_TRUE(readBmp(spec, {1, 2, 3, 0})) << bmp.getError();
+    BmpHeader header;
+    header.offset = 54;
+    ASSERT_TRUE(readBmp(header, {1, 2, 3, 0})) << bmp.getError();
     EXPECT_EQ(bytesOf(bmp.getDataRGB(), 3), (Bytes{3, 2, 1}));
 }
 
 TEST_F(BmpRead, LastRowMayLackItsPadding)
 {
-    BmpSpec spec;
-    spec.width = 1;
-    spec.height = 2;
-    ASSERT_TRUE(readBmp(spec, {1, 2, 3, 0, 4, 5, 6})) << bmp.getError();
+    BmpHeader header;
+    header.width = 1;
+    header.height = 2;
+    ASSERT_TRUE(readBmp(header, {1, 2, 3, 0, 4, 5, 6})) << bmp.getError();
     EXPECT_EQ(bytesOf(bmp.getData(), 6), (Bytes{4, 5, 6, 1, 2, 3}));
 }
 
@@ -165,23 +165,24 @@ TEST_F(BmpRead, RunLengthImageDecodesAndFlips)
 {
     // 4 x 2, bottom-up: a run for the bottom row, an absolute run with its pad byte and a
     // run for the top row.
-    BmpSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.bitCount = 8;
-    spec.compression = 1;
-    ASSERT_TRUE(readBmp(spec, {4, 9, 0, 0, 0, 3, 1, 2, 3, 0, 1, 4, 0, 0, 0, 1})) << bmp.getError();
+    BmpHeader header;
+    header.width = 4;
+    header.height = 2;
+    header.bitCount = 8;
+    header.compression = 1;
+    ASSERT_TRUE(readBmp(header, {4, 9, 0, 0, 0, 3, 1, 2, 3, 0, 1, 4, 0, 0, 0, 1}))
+        << bmp.getError();
     EXPECT_EQ(bytesOf(bmp.getData(), 8), (Bytes{1, 2, 3, 4, 9, 9, 9, 9}));
 }
 
 TEST_F(BmpRead, RunLengthStreamEndingEarlyLeavesIndexZero)
 {
-    BmpSpec spec;
-    spec.width = 4;
-    spec.height = -2; // top-down: the decoded bytes come out as they are
-    spec.bitCount = 8;
-    spec.compression = 1;
-    ASSERT_TRUE(readBmp(spec, {3, 7, 0, 1})) << bmp.getError();
+    BmpHeader header;
+    header.width = 4;
+    header.height = -2; // top-down: the decoded bytes come out as they are
+    header.bitCount = 8;
+    header.compression = 1;
+    ASSERT_TRUE(readBmp(header, {3, 7, 0, 1})) << bmp.getError();
     EXPECT_EQ(bytesOf(bmp.getData(), 8), (Bytes{7, 7, 7, 0, 0, 0, 0, 0}));
 }
 
@@ -192,11 +193,11 @@ struct Refusal
     const char* message;
 };
 
-BmpSpec with(void (*change)(BmpSpec&))
+BmpHeader with(void (*change)(BmpHeader&))
 {
-    BmpSpec spec;
-    change(spec);
-    return spec;
+    BmpHeader header;
+    change(header);
+    return header;
 }
 
 Bytes patched(Bytes file, size_t at, std::initializer_list<uint8_t> bytes)
@@ -215,35 +216,35 @@ const Bytes ONE_PIXEL = {1, 2, 3, 0};
 
 std::vector<Refusal> refusals()
 {
-    const Bytes good = makeBmp(BmpSpec{}, ONE_PIXEL);
+    const Bytes good = makeBmp(BmpHeader{}, ONE_PIXEL);
     auto bits = [](int16_t n) {
-        BmpSpec s;
+        BmpHeader s;
         s.bitCount = n;
         return s;
     };
     auto rle = [](int w, int h) {
-        BmpSpec s;
+        BmpHeader s;
         s.width = w;
         s.height = h;
         s.bitCount = 8;
         s.compression = 1;
         return s;
     };
-    BmpSpec nineBitMask = with([](BmpSpec& s) {
+    BmpHeader nineBitMask = with([](BmpHeader& s) {
         s.compression = 3;
         s.masks[1] = 0x1FF;
     });
-    BmpSpec bitFields = with([](BmpSpec& s) { s.compression = 3; });
-    BmpSpec huge = with([](BmpSpec& s) {
+    BmpHeader bitFields = with([](BmpHeader& s) { s.compression = 3; });
+    BmpHeader huge = with([](BmpHeader& s) {
         s.width = 65536;
         s.height = 65536;
         s.bitCount = 8;
     });
-    BmpSpec hugeRle = rle(65536, 65536);
-    BmpSpec negativeWidth = with([](BmpSpec& s) { s.width = -1; });
-    BmpSpec rle24 = with([](BmpSpec& s) { s.compression = 1; });
-    BmpSpec twoRows = with([](BmpSpec& s) { s.height = 2; });
-    BmpSpec overflowing = with([](BmpSpec& s) {
+    BmpHeader hugeRle = rle(65536, 65536);
+    BmpHeader negativeWidth = with([](BmpHeader& s) { s.width = -1; });
+    BmpHeader rle24 = with([](BmpHeader& s) { s.compression = 1; });
+    BmpHeader twoRows = with([](BmpHeader& s) { s.height = 2; });
+    BmpHeader overflowing = with([](BmpHeader& s) {
         s.width = INT32_MAX;
         s.height = INT32_MIN;
         s.bitCount = 32;
@@ -297,7 +298,7 @@ TEST_F(BmpRead, RefusedFilesLeaveAnEmptyObjectAndSayWhy)
     for (const Refusal& r : refusals()) {
         SCOPED_TRACE(r.what);
         // Start from a loaded image, so that a refusal must also release it.
-        ASSERT_TRUE(readBmp(BmpSpec{}, ONE_PIXEL));
+        ASSERT_TRUE(readBmp(BmpHeader{}, ONE_PIXEL));
         EXPECT_FALSE(readBytes(r.file));
         EXPECT_EQ(bmp.getError(), r.message);
         EXPECT_TRUE(isEmpty(bmp));
@@ -326,11 +327,11 @@ TEST_F(BmpRead, OnlyRegularFilesAreOpened)
 
 TEST_F(BmpRead, SecondReadReplacesTheFirstImage)
 {
-    ASSERT_TRUE(readBmp(BmpSpec{}, ONE_PIXEL));
-    BmpSpec spec;
-    spec.width = 2;
-    spec.bitCount = 8;
-    ASSERT_TRUE(readBmp(spec, {7, 8, 0, 0}));
+    ASSERT_TRUE(readBmp(BmpHeader{}, ONE_PIXEL));
+    BmpHeader header;
+    header.width = 2;
+    header.bitCount = 8;
+    ASSERT_TRUE(readBmp(header, {7, 8, 0, 0}));
     EXPECT_EQ(bmp.getBitCount(), 8);
     EXPECT_EQ(bytesOf(bmp.getData(), 2), (Bytes{7, 8}));
     bmp.init();
@@ -340,7 +341,7 @@ TEST_F(BmpRead, SecondReadReplacesTheFirstImage)
 
 TEST_F(BmpRead, CopiesOwnTheirPixels)
 {
-    ASSERT_TRUE(readBmp(BmpSpec{}, ONE_PIXEL));
+    ASSERT_TRUE(readBmp(BmpHeader{}, ONE_PIXEL));
     auto source = std::make_unique<Image::Bmp>(bmp);
     Image::Bmp copy(*source);
     Image::Bmp assigned;

@@ -74,7 +74,7 @@ inline uint16_t getU16(const Bytes& b, size_t at)
 }
 
 // The fields of a BMP header that the reader uses; the pixel bytes follow at `offset`.
-struct BmpSpec
+struct BmpHeader
 {
     int32_t width = 1;
     int32_t height = 1;
@@ -84,23 +84,23 @@ struct BmpSpec
     uint32_t masks[4] = {0, 0, 0, 0};
 };
 
-inline Bytes makeBmp(const BmpSpec& spec, const Bytes& pixels)
+inline Bytes makeBmp(const BmpHeader& header, const Bytes& pixels)
 {
-    Bytes b(spec.offset, 0);
+    Bytes b(header.offset, 0);
     if (b.size() < 70)
         b.resize(70, 0);
     b[0] = 'B';
     b[1] = 'M';
-    putU32(b, 10, spec.offset);
+    putU32(b, 10, header.offset);
     putU32(b, 14, 40);
-    putU32(b, 18, uint32_t(spec.width));
-    putU32(b, 22, uint32_t(spec.height));
+    putU32(b, 18, uint32_t(header.width));
+    putU32(b, 22, uint32_t(header.height));
     putU16(b, 26, 1);
-    putU16(b, 28, uint16_t(spec.bitCount));
-    putU32(b, 30, spec.compression);
+    putU16(b, 28, uint16_t(header.bitCount));
+    putU32(b, 30, header.compression);
     for (int i = 0; i < 4; ++i)
-        putU32(b, 54 + 4 * i, spec.masks[i]);
-    b.resize(spec.offset);
+        putU32(b, 54 + 4 * i, header.masks[i]);
+    b.resize(header.offset);
     b.insert(b.end(), pixels.begin(), pixels.end());
     putU32(b, 2, uint32_t(b.size()));
     return b;
