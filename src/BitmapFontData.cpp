@@ -5,6 +5,8 @@
 #include <GL/glx.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <iostream>
 #include <sstream>
 
@@ -64,6 +66,20 @@ bool hasCurrentContext()
 int16_t glyphId(char c)
 {
     return static_cast<unsigned char>(c);
+}
+
+// Truncation towards zero that saturates at the ends of the int range and gives 0 for NaN:
+// the plain conversion of a float outside that range is undefined behaviour.
+int truncateToInt(float value)
+{
+    const float limit = 2147483648.0f; // 2^31
+    if (std::isnan(value))
+        return 0;
+    if (value >= limit)
+        return INT_MAX;
+    if (value < -limit)
+        return INT_MIN;
+    return static_cast<int>(value);
 }
 
 void printLog(const char* header, const char* log)
@@ -405,7 +421,7 @@ int16_t BitmapFontData::getKerning(int16_t first, int16_t second) const
 
 int BitmapFontData::scaledWidth(int pen) const
 {
-    return static_cast<int>(pen * scale[0] + 0.5f);
+    return truncateToInt(pen * scale[0] + 0.5f);
 }
 
 int BitmapFontData::getTextWidth(const char* text) const
@@ -450,9 +466,10 @@ int BitmapFontData::drawText(float x, float y, const char* text)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    // Whole pixels for the pen, so that glyph texels land on pixels one to one.
-    const float tx = static_cast<float>(static_cast<int>(x + 0.5f));
-    const float ty = static_cast<float>(static_cast<int>(y + 0.5f));
+    // Whole pixels for the pen, so that glyph texels land on pixels one to one. Truncated in
+    // float, which any coordinate survives, rather than through int.
+    const float tx = std::trunc(x + 0.5f);
+    const float ty = std::trunc(y + 0.5f);
     Matrix4 model;
     model.rotate(angle, 0, 0, 1).scale(scale[0], scale[1], 1).translate(tx, ty, 0);
     const Matrix4 mvp = matrixProjection * model;

@@ -4,6 +4,8 @@
 
 #include <glad/gl.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,18 @@ TEST_F(TextRender, WidthIsTheScaledSumOfAdvancesRounded)
     EXPECT_EQ(font.getTextWidth(nullptr), 0);
 }
 
+TEST_F(TextRender, PensBeyondTheIntRangeDrawNothingAndMeasureAsUsual)
+{
+    // Rounding the pen must not go through int, whose conversion is undefined out here.
+    for (float far : {3e9f, -3e9f}) {
+        SCOPED_TRACE(far);
+        clear(0, 0, 0);
+        EXPECT_EQ(font.drawText(far, 50, "A"), 10);
+        EXPECT_EQ(font.drawText(50, far, "A"), 10);
+        EXPECT_TRUE(drawn().empty());
+    }
+}
+
 TEST_F(TextRender, BytesWithoutGlyphsDrawAndAdvanceNothing)
 {
     EXPECT_EQ(font.drawText(5, 60, "A\tA\n"), 20);
@@ -329,4 +343,20 @@ TEST(TextRenderState, WindowSizeProjectionAndZeroSizes)
     EXPECT_EQ(clip(800, 800), std::make_pair(1.0f, 1.0f));
 
     EXPECT_EQ(font.drawText(0, 0, "A"), 0); // not loaded: nothing to draw with
+}
+
+TEST(TextRenderState, WidthsBeyondTheIntRangeSaturate)
+{
+    BitmapFontData font; // measuring needs no GL
+    font.parseDescriptor("char id=65 xadvance=10\n");
+    const struct
+    {
+        float scale;
+        int width;
+    } cases[] = {{1e9f, INT_MAX}, {-1e9f, INT_MIN}, {INFINITY, INT_MAX}, {NAN, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        font.setScale(c.scale, 1);
+        EXPECT_EQ(font.getTextWidth("AAAAA"), c.width);
+    }
 }
