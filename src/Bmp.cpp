@@ -381,16 +381,18 @@ bool Bmp::save(const char* fileName, int imageWidth, int imageHeight, int channe
     const int64_t rowBytes = int64_t(imageWidth) * channelCount;
     const int64_t padding = (4 - rowBytes % 4) % 4;
     const int64_t rows = std::abs(int64_t(imageHeight));
-    const int64_t imageSize = (rowBytes + padding) * rows;
     const bool gray = channelCount == 1;
     const int64_t pixelOffset = gray ? BASE_HEADER_SIZE + PALETTE_SIZE : BASE_HEADER_SIZE;
     const int64_t bitsPerPixel = 8 * int64_t(channelCount);
-    if (rowBytes > std::numeric_limits<uint32_t>::max() ||
-        imageSize + pixelOffset > std::numeric_limits<uint32_t>::max() ||
+    // The file size must fit its 32-bit field. Checked by division: the product of a wide row
+    // and a tall image can overflow even 64 bits.
+    const int64_t maxImageSize = std::numeric_limits<uint32_t>::max() - pixelOffset;
+    if (rowBytes + padding > maxImageSize / rows ||
         bitsPerPixel > std::numeric_limits<int16_t>::max()) {
         errorMessage = "The image is too large for a BMP file.";
         return false;
     }
+    const int64_t imageSize = (rowBytes + padding) * rows;
 
     const Bytes rowsInFile =
         buildFileRows(pixels, rowBytes, padding, rows, imageHeight > 0, channelCount);

@@ -2,6 +2,7 @@
 // reader and a check of its files by an independent decoder (Python's PIL).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 
@@ -131,6 +132,12 @@ TEST_F(BmpSave, RefusalsLeaveNoFile)
              {p.c_str(), -2, 2, 3, pixels.data(), "Negative width or a channel count below 1."},
              {p.c_str(), 2, 2, 0, pixels.data(), "Negative width or a channel count below 1."},
              {p.c_str(), 1 << 30, 8, 4, pixels.data(), "The image is too large for a BMP file."},
+             // Padded rows of 2^32 bytes times 2^31 rows, and wider still: the image size
+             // overflows 64 bits, so the refusal must come before it is computed.
+             {p.c_str(), INT_MAX, INT_MIN, 2, pixels.data(),
+              "The image is too large for a BMP file."},
+             {p.c_str(), INT_MAX, INT_MIN, INT_MAX, pixels.data(),
+              "The image is too large for a BMP file."},
          }) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         EXPECT_FALSE(bmp.save(c.name, c.width, c.height, c.channels, c.pixels));
