@@ -274,8 +274,7 @@ void postFrame(double frameTime)
 // file and compile it.
 
 // The same lighting as below with a 2D texture; the viewer does not use this pair.
-const char* vsSource1 = R"glsl(
-#version 330
+const char* vsSource1 = R"glsl(#version 330
 uniform mat4 matrixModelView;
 uniform mat4 matrixNormal;
 uniform mat4 matrixModelViewProjection;
@@ -294,8 +293,7 @@ void main()
 }
 )glsl";
 
-const char* fsSource1 = R"glsl(
-#version 330
+const char* fsSource1 = R"glsl(#version 330
 uniform vec4 lightPosition;
 uniform vec4 lightAmbient;
 uniform vec4 lightDiffuse;
@@ -332,8 +330,7 @@ void main()
 )glsl";
 
 // The scene program: per-fragment lighting by one light, coloured from a cube map.
-const char* vsSource2 = R"glsl(
-#version 330
+const char* vsSource2 = R"glsl(#version 330
 uniform mat4 matrixModelView;
 uniform mat4 matrixNormal;
 uniform mat4 matrixModelViewProjection;
@@ -353,8 +350,7 @@ void main()
 
 // cubemapMode: 1 looks the map up by the object-space position (the map turns with the sphere),
 // 2 by the reflected view vector, 3 by the refracted one (glass, 1/1.52).
-const char* fsSource2 = R"glsl(
-#version 330
+const char* fsSource2 = R"glsl(#version 330
 uniform vec4 lightPosition;
 uniform vec4 lightAmbient;
 uniform vec4 lightDiffuse;

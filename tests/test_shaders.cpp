@@ -117,8 +117,8 @@ TEST_P(ShaderSources, CompileLinkAndExposeTheirInterface)
     GlContext context(GlContext::Profile::Core33);
     ASSERT_TRUE(context.ok());
 
-    EXPECT_EQ(glslSource(c.vertex).rfind("\n#version 330\n", 0), 0u);
-    EXPECT_EQ(glslSource(c.fragment).rfind("\n#version 330\n", 0), 0u);
+    EXPECT_EQ(glslSource(c.vertex).rfind("#version 330\n", 0), 0u);
+    EXPECT_EQ(glslSource(c.fragment).rfind("#version 330\n", 0), 0u);
     std::string log;
     const GLuint program = link(c.vertex, c.fragment, log);
     ASSERT_NE(program, 0u) << log;
