@@ -9,7 +9,7 @@ PACKAGES=(
   # viewer
   libglfw3-dev python3-glad libgl-dev libgl1-mesa-dri
   # windows without a display, screenshots and synthetic input
-  xvfb xauth libx11-dev libxtst-dev imagemagick xdotool
+  xvfb xauth libx11-dev libxtst-dev libxdamage-dev imagemagick xdotool
   # tests and benchmarks
   libgtest-dev libbenchmark-dev libglm-dev valgrind python3-pil
   # peak memory of a mesh build (docs/performance.md)

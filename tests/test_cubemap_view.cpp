@@ -236,20 +236,19 @@ protected:
         return false;
     }
 
-    // A horizontal left-button drag through the middle of the window. Each step is given time
-    // to arrive: the viewer reads the pointer position when the button goes down, and would
-    // see the end of the drag if the motion were already through.
+    // A horizontal left-button drag through the middle of the window. Each step is drawn
+    // before the next is sent: the viewer reads the pointer position when the button goes
+    // down, and would see the end of the drag if the motion were already through.
     static void dragRight(Viewer& viewer, int units)
     {
-        const double settle = 0.25;
         viewer.moveMouse(300, 400);
-        harness::sleepSeconds(settle);
+        ASSERT_TRUE(viewer.waitForFrames());
         viewer.buttonDown(1);
-        harness::sleepSeconds(settle);
+        ASSERT_TRUE(viewer.waitForFrames());
         viewer.moveMouse(300 + units, 400);
-        harness::sleepSeconds(settle);
+        ASSERT_TRUE(viewer.waitForFrames());
         viewer.buttonUp(1);
-        harness::sleepSeconds(settle);
+        ASSERT_TRUE(viewer.waitForFrames());
     }
 };
 
@@ -270,7 +269,7 @@ TEST_F(CubemapView, ObjectModeShowsTheFrontFaceAndTurnsWithTheDrag)
             dragRight(viewer, 90);
             camera.angleY += 90;
         }
-        const harness::Image screen = viewer.captureStable();
+        const harness::Image screen = viewer.captureDrawn();
         const Prediction centre = predict(400, 400, camera, 1, FACE_COLOURS);
         ASSERT_EQ(faceOf(rotateY(Vec{0, 0, 1}, -camera.angleY)), facesAtCentre[turn]);
         EXPECT_TRUE(near(screen, 400, 400, centre.colour));
@@ -289,16 +288,16 @@ TEST_F(CubemapView, ReflectionAndRefractionShowWhatTheirFormulasPredict)
     ASSERT_TRUE(waitForFirstFrame(viewer));
 
     Camera camera;
-    const harness::Image objectMode = viewer.captureStable();
+    const harness::Image objectMode = viewer.captureDrawn();
     viewer.pressKey("m");
-    const harness::Image reflection = viewer.captureStable();
+    const harness::Image reflection = viewer.captureDrawn();
     EXPECT_NE(reflection, objectMode);
     // Head-on, the reflected view vector points back at the viewer (+Z) ...
     EXPECT_TRUE(near(reflection, 400, 400, predict(400, 400, camera, 2, FACE_COLOURS).colour));
     EXPECT_GT(expectMatchesPrediction(reflection, camera, 2, FACE_COLOURS), 10);
 
     viewer.pressKey("m");
-    const harness::Image refraction = viewer.captureStable();
+    const harness::Image refraction = viewer.captureDrawn();
     EXPECT_NE(refraction, reflection);
     // ... and the refracted one goes on through the sphere (-Z).
     EXPECT_EQ(faceOf({0, 0, -1}), 5);
@@ -309,11 +308,11 @@ TEST_F(CubemapView, ReflectionAndRefractionShowWhatTheirFormulasPredict)
     // while the object-space map turns with it.
     dragRight(viewer, 90);
     camera.angleY = 90;
-    EXPECT_GT(expectMatchesPrediction(viewer.captureStable(), camera, 3, FACE_COLOURS), 10);
+    EXPECT_GT(expectMatchesPrediction(viewer.captureDrawn(), camera, 3, FACE_COLOURS), 10);
     viewer.pressKey("m");
-    EXPECT_GT(expectMatchesPrediction(viewer.captureStable(), camera, 1, FACE_COLOURS), 10);
+    EXPECT_GT(expectMatchesPrediction(viewer.captureDrawn(), camera, 1, FACE_COLOURS), 10);
     viewer.pressKey("m");
-    EXPECT_GT(expectMatchesPrediction(viewer.captureStable(), camera, 2, FACE_COLOURS), 10);
+    EXPECT_GT(expectMatchesPrediction(viewer.captureDrawn(), camera, 2, FACE_COLOURS), 10);
 
     viewer.requestClose();
     EXPECT_EQ(viewer.waitForExit(), 0);
@@ -332,7 +331,7 @@ TEST_F(CubemapView, EightBitFacesAreGrey)
         const int v = 30 + 20 * face;
         greys[face] = {v, v, v};
     }
-    EXPECT_GT(expectMatchesPrediction(viewer.captureStable(), Camera{}, 1, greys), 10);
+    EXPECT_GT(expectMatchesPrediction(viewer.captureDrawn(), Camera{}, 1, greys), 10);
     viewer.requestClose();
     EXPECT_EQ(viewer.waitForExit(), 0);
 }
@@ -345,7 +344,7 @@ TEST_F(CubemapView, MissingFaceStopsTheLoadAndLeavesOnlyTheHighlight)
     ASSERT_TRUE(viewer.waitForLine("Failed to open earth_cubemap3.bmp")) << viewer.output();
     ASSERT_TRUE(waitForFirstFrame(viewer));
 
-    const harness::Image screen = viewer.captureStable();
+    const harness::Image screen = viewer.captureDrawn();
     EXPECT_EQ(viewer.countLines("Loaded a cubemap texture"), 0u);
     EXPECT_EQ(viewer.output().find("earth_cubemap4"), std::string::npos);
     // Black lookups: the centre keeps the specular 0.4, the rest of the sphere goes dark.
@@ -363,7 +362,7 @@ TEST_F(CubemapView, NonSquareFacesGiveBlackLookups)
     ASSERT_TRUE(viewer.waitForWindow());
     ASSERT_TRUE(viewer.waitForLine("Loaded a cubemap texture")) << viewer.output();
     ASSERT_TRUE(waitForFirstFrame(viewer));
-    EXPECT_GT(expectMatchesPrediction(viewer.captureStable(), Camera{}, 1, nullptr), 10);
+    EXPECT_GT(expectMatchesPrediction(viewer.captureDrawn(), Camera{}, 1, nullptr), 10);
     viewer.requestClose();
     EXPECT_EQ(viewer.waitForExit(), 0);
 }
@@ -375,7 +374,7 @@ TEST_F(CubemapView, SixteenBitFaceIsRefused)
     Viewer viewer(VIEWER_PATH, dir.path(), server.display());
     ASSERT_TRUE(viewer.waitForWindow());
     ASSERT_TRUE(viewer.waitForLine("Not supported bitmap format")) << viewer.output();
-    harness::sleepSeconds(0.3);
+    ASSERT_TRUE(viewer.waitForFrames()); // start-up is over once frames are drawn
     EXPECT_EQ(viewer.countLines("Loaded a cubemap texture"), 0u);
     viewer.requestClose();
     EXPECT_EQ(viewer.waitForExit(), 0);

@@ -91,7 +91,7 @@ TEST_F(Lifecycle, CloseButtonEndsWithStatusZero)
     Viewer viewer(VIEWER_PATH, dir.path(), server.display());
     ASSERT_TRUE(viewer.waitForWindow());
     ASSERT_TRUE(viewer.waitForLine("GLFW window is created: 800x800 (Framebuffer: 800x800)"));
-    harness::sleepSeconds(0.3); // let a few frames run first
+    ASSERT_TRUE(viewer.waitForFrames()); // let a few frames run first
     viewer.requestClose();
     EXPECT_EQ(viewer.waitForExit(), 0);
     ASSERT_FALSE(viewer.lines().empty());

@@ -195,16 +195,17 @@ protected:
     }
 
     // A right drag upwards moves the camera away from the sphere.
+    // Each step is drawn before the next, so that the press reads the start of the drag.
     void zoomOut()
     {
         viewer->moveMouse(400, 400);
-        harness::sleepSeconds(0.1);
+        ASSERT_TRUE(viewer->waitForFrames());
         viewer->buttonDown(3);
-        harness::sleepSeconds(0.1);
+        ASSERT_TRUE(viewer->waitForFrames());
         viewer->moveMouse(400, 350);
-        harness::sleepSeconds(0.1);
+        ASSERT_TRUE(viewer->waitForFrames());
         viewer->buttonUp(3);
-        harness::sleepSeconds(0.1);
+        ASSERT_TRUE(viewer->waitForFrames());
     }
 
     void saveOnFailure(const Image& image, const char* name)
@@ -230,8 +231,9 @@ TEST_F(Overlay, FrameRateReadsZeroDuringTheFirstSecondThenANumber)
     EXPECT_TRUE(showsText(first, rightAlignedPen(first, "0.0 FPS"), TOP_LINE, "0.0 FPS", YELLOW));
     saveOnFailure(first, "overlay_first_frame");
 
+    // a frame drawn after this second and a half has counted one second since the first
     harness::sleepSeconds(1.5);
-    const Image later = viewer->capture();
+    const Image later = viewer->captureDrawn();
     const std::string fps = readRightAligned(later, TOP_LINE, 12, "0123456789.FPS");
     std::smatch number;
     ASSERT_TRUE(std::regex_match(fps, number, std::regex("([0-9]+\\.[0-9]) FPS"))) << fps;

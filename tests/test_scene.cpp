@@ -184,9 +184,9 @@ protected:
 
     // Lets the viewer take in the last events before the next ones; a press must be seen before
     // the motion after it, since the press reads the cursor position when it is handled.
-    static void settle() { harness::sleepSeconds(0.25); }
+    void settle() { ASSERT_TRUE(viewer->waitForFrames()) << "the viewer stopped drawing"; }
 
-    Image shot() { return viewer->captureStable(); }
+    Image shot() { return viewer->captureDrawn(); }
 
     Hue hueAt(int x, int y) { return hueOf(shot().pixel(x, y)); }
 
@@ -412,7 +412,7 @@ TEST(SceneWithoutCubemap, ShowsOnlyTheHighlight)
     ASSERT_TRUE(viewer.waitForWindow());
     ASSERT_TRUE(viewer.waitForLine("Failed to open earth_cubemap0.bmp")) << viewer.output();
     ASSERT_TRUE(waitForLitCentre(viewer));
-    const Image image = viewer.captureStable();
+    const Image image = viewer.captureDrawn();
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(image.pixel(400, 400)[c], 0.4 * 255, 3);
     EXPECT_FALSE(isLit(image.pixel(400, 60)));

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -142,6 +144,14 @@ TempDir::~TempDir()
 }
 
 // Viewer ////////////////////////////////////////////////////////////////////
+// Xlib's default handler ends the process on any error, such as a request on the window of a
+// viewer that has already gone; the request's own result (a failed attribute query, an empty
+// capture) says enough, and the test reports it.
+static int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 Viewer::Viewer(const std::string& binary, const std::string& workDir, const std::string& display)
 {
     int fds[2];
@@ -165,8 +175,10 @@ Viewer::Viewer(const std::string& binary, const std::string& workDir, const std:
     }
     close(fds[1]);
     reader = std::thread(&Viewer::readOutput, this, fds[0]);
-    if (!display.empty())
+    if (!display.empty()) {
+        XSetErrorHandler(ignoreXError);
         dpy = XOpenDisplay(display.c_str());
+    }
 }
 
 Viewer::~Viewer()
@@ -273,8 +285,10 @@ bool Viewer::waitForWindow(double timeoutSec)
         }
         if (children)
             XFree(children);
-        if (win)
+        if (win) {
+            watchFrames();
             return true;
+        }
         sleepSeconds(0.05);
     }
     return false;
@@ -305,27 +319,52 @@ Image Viewer::capture()
     return image;
 }
 
-// Under the sanitizers on a loaded machine one frame can take a few hundred milliseconds, so two
-// quick identical captures prove nothing: the picture must stay unchanged for half a second.
-// (The frame-rate text changes once a second, which leaves room for such a span.)
-Image Viewer::captureStable(double timeoutSec)
+// Every frame the viewer swaps is one put of the whole window, reported as one damage
+// rectangle. The damage object goes with the window or with the connection, so it is never
+// destroyed by hand: the window may be gone by then, and the error would end the test.
+void Viewer::watchFrames()
 {
-    const double span = 0.5;
+    int errorBase = 0;
+    if (XDamageQueryExtension(dpy, &damageEventBase, &errorBase))
+        damage = XDamageCreate(dpy, win, XDamageReportRawRectangles);
+}
+
+bool Viewer::waitForFrames(int frames, double timeoutSec)
+{
+    if (!damage)
+        return false;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, win, &attributes))
+        return false;
+    // Areas rather than events: a frame put in parts still counts once. A window that has
+    // just grown while the old frame size is still being drawn only makes the wait longer.
+    const long long needed = (long long)frames * attributes.width * attributes.height;
+    long long damaged = 0;
+    XSync(dpy, True); // the input has reached the server; older damage is dropped
     const auto start = Clock::now();
-    sleepSeconds(0.1); // give the last input a moment to reach the viewer
-    Image stable = capture();
-    auto stableSince = Clock::now();
-    while (!timedOut(start, timeoutSec)) {
-        sleepSeconds(0.1);
-        Image next = capture();
-        if (next != stable) {
-            stable = std::move(next);
-            stableSince = Clock::now();
-        } else if (timedOut(stableSince, span)) {
-            break;
+    while (damaged < needed) {
+        while (XPending(dpy) > 0 && damaged < needed) {
+            XEvent event;
+            XNextEvent(dpy, &event);
+            if (event.type == damageEventBase + XDamageNotify) {
+                const XRectangle& area = reinterpret_cast<XDamageNotifyEvent&>(event).area;
+                damaged += (long long)area.width * area.height;
+            }
         }
+        if (damaged >= needed)
+            break;
+        if (timedOut(start, timeoutSec))
+            return false;
+        pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&connection, 1, 20);
     }
-    return stable;
+    return true;
+}
+
+Image Viewer::captureDrawn(double timeoutSec)
+{
+    waitForFrames(3, timeoutSec);
+    return capture();
 }
 
 void Viewer::key(const char* keysymName, bool down)

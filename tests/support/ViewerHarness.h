@@ -87,9 +87,15 @@ public:
     // X side. waitForWindow must succeed before any of the others is used.
     bool waitForWindow(double timeoutSec = 10);
     Image capture();
-    // Captures until the picture has stayed the same for half a second (the viewer redraws
-    // continuously, so this means the last input has been drawn); returns that picture.
-    Image captureStable(double timeoutSec = 10);
+    // Waits until the viewer has put `frames` whole frames on the window after every request
+    // sent so far (input included) has reached the X server; false on time-out. Frames are
+    // counted by the window's damage, so a slow viewer is waited for, a fast one is not. Three
+    // by default: the frame being drawn may have missed the input, the next may be drawn by a
+    // poll that came just before the input arrived, and the third shows it.
+    bool waitForFrames(int frames = 3, double timeoutSec = 10);
+    // Captures the window once it shows every input sent so far (waitForFrames); on a
+    // time-out the picture is captured all the same.
+    Image captureDrawn(double timeoutSec = 10);
     void pressKey(const char* keysymName); // press and release
     void keyDown(const char* keysymName);
     void keyUp(const char* keysymName);
@@ -103,6 +109,7 @@ public:
 
 private:
     void readOutput(int fd);
+    void watchFrames();
     void key(const char* keysymName, bool down);
 
     pid_t pid = -1;
@@ -113,6 +120,8 @@ private:
     std::string out;
     Display* dpy = nullptr;
     Window win = 0;
+    unsigned long damage = 0; // XDamage object on win, 0 without the extension
+    int damageEventBase = 0;
 };
 
 void sleepSeconds(double seconds);
