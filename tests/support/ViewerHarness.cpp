@@ -324,6 +324,8 @@ Image Viewer::capture()
 // destroyed by hand: the window may be gone by then, and the error would end the test.
 void Viewer::watchFrames()
 {
+    if (damage)
+        return; // a second waitForWindow must not count every frame twice
     int errorBase = 0;
     if (XDamageQueryExtension(dpy, &damageEventBase, &errorBase))
         damage = XDamageCreate(dpy, win, XDamageReportRawRectangles);
