@@ -49,11 +49,15 @@ shot() {
 # Through XTest to the window under the pointer, not to a window id: after Escape's press the
 # window is gone, and a key release sent to its id would fail.
 key() { xdotool key "$1"; }
+# The viewer reads the pointer when the button goes down, so each event gets time to be handled
+# (a shell cannot see the frames; half a second is ample even on a loaded machine).
 drag() { # button dx dy: press at the centre, move, release
-  xdotool mousemove --window "$win" 400 400 mousedown "$1"
-  sleep 0.2
+  xdotool mousemove --window "$win" 400 400
+  sleep 0.5
+  xdotool mousedown "$1"
+  sleep 0.5
   xdotool mousemove --window "$win" $((400 + $2)) $((400 + $3))
-  sleep 0.2
+  sleep 0.5
   xdotool mouseup "$1"
 }
 
