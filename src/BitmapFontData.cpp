@@ -1,13 +1,13 @@
 // Bitmap font: descriptor loading (BMFont text format, the subset the viewer needs) and text
 // rendering with one textured quad per character.
 #include "BitmapFontData.h"
+#include "ShaderLog.h"
 
 #include <GL/glx.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <iostream>
 #include <sstream>
 
 float BitmapFontData::quadVertices[20] = {};
@@ -80,22 +80,6 @@ int truncateToInt(float value)
     if (value < -limit)
         return INT_MIN;
     return static_cast<int>(value);
-}
-
-void printLog(const char* header, const char* log)
-{
-    std::cout << header << log << "\n" << std::flush;
-}
-
-void printShaderLogOnFailure(GLuint shader, const char* header)
-{
-    GLint status = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (status)
-        return;
-    char log[2048] = {};
-    glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-    printLog(header, log);
 }
 
 } // namespace
@@ -284,8 +268,8 @@ bool BitmapFontData::initShader()
     glShaderSource(fs, 1, &fsSource, nullptr);
     glCompileShader(vs);
     glCompileShader(fs);
-    printShaderLogOnFailure(vs, "===== Vertex Shader Log =====\n");
-    printShaderLogOnFailure(fs, "===== Fragment Shader Log =====\n");
+    printShaderLogOnFailure(vs, "===== Vertex Shader Log =====");
+    printShaderLogOnFailure(fs, "===== Fragment Shader Log =====");
 
     glAttachShader(program, vs);
     glAttachShader(program, fs);
@@ -304,9 +288,7 @@ bool BitmapFontData::initShader()
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked)
         return true;
-    char log[2048] = {};
-    glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-    printLog("===== GLSL Program Log =====\n", log);
+    printProgramLog(program, "===== GLSL Program Log =====");
     return false;
 }
 

@@ -14,6 +14,7 @@
 #include "Bmp.h"
 #include "Cubesphere.h"
 #include "Matrices.h"
+#include "ShaderLog.h"
 #include "Timer.h"
 #include "fonts/fontCourier20.h"
 
@@ -424,18 +425,6 @@ void initGL()
     glDepthFunc(GL_LEQUAL);
 }
 
-// Writes a shader's log under its header when it did not compile; compiling goes on regardless.
-static void printShaderLogOnFailure(GLuint shaderId, const char* header)
-{
-    GLint status = 0;
-    glGetShaderiv(shaderId, GL_COMPILE_STATUS, &status);
-    if (status)
-        return;
-    char log[2048] = {};
-    glGetShaderInfoLog(shaderId, sizeof log, nullptr, log);
-    std::cout << header << "\n" << log << std::endl;
-}
-
 static void uploadConstantUniforms()
 {
     const float lightPosition[] = {0, 0, 1, 0}; // directional, from the viewer's side
@@ -504,9 +493,7 @@ bool initGLSL()
         std::cout << "GLSL Shader program link status is okay" << std::endl;
         return true;
     }
-    char log[2048] = {};
-    glGetProgramInfoLog(progId, sizeof log, nullptr, log);
-    std::cout << "===== GLSL Program Log =====\n" << log << std::endl;
+    printProgramLog(progId, "===== GLSL Program Log =====");
     return false;
 }
 
