@@ -95,11 +95,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    int width, height, fbw, fbh;
-    glfwGetWindowSize(window, &width, &height);
-    glfwGetFramebufferSize(window, &fbw, &fbh);
-    std::cout << "GLFW window is created: " << width << "x" << height << " (Framebuffer: " << fbw
-              << "x" << fbh << ")" << std::endl;
+    // Kept from here on and refreshed by the framebuffer-size callback.
+    glfwGetWindowSize(window, &windowWidth, &windowHeight);
+    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+    std::cout << "GLFW window is created: " << windowWidth << "x" << windowHeight
+              << " (Framebuffer: " << fbWidth << "x" << fbHeight << ")" << std::endl;
 
     glfwMakeContextCurrent(window);
     if (!gladLoadGL(glfwGetProcAddress)) {
@@ -206,20 +206,22 @@ void errorCallback(int error, const char* description)
     std::cout << "[ERROR]: " << description << std::endl;
 }
 
-// The event's own sizes are not used: the sizes are read back from GLFW.
+// The event's own sizes are not used: the sizes are read back from GLFW. Each query is a round
+// trip to the window system, so the sizes are read here and at start-up only, and every frame
+// uses the kept values.
 void framebufferSizeCallback(GLFWwindow*, int, int)
 {
+    glfwGetWindowSize(window, &windowWidth, &windowHeight);
+    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
     toPerspective();
     std::cout << "Framebuffer resized: " << fbWidth << "x" << fbHeight
               << " (Window: " << windowWidth << "x" << windowHeight << ")" << std::endl;
 }
 
-// Refreshes the size globals; returns false for a minimised (zero-sized) window, in which case
-// the viewport and projection keep their previous, finite values.
-static bool refreshSizesAndViewport()
+// Sets the viewport from the kept sizes; returns false for a minimised (zero-sized) window, in
+// which case the viewport and projection keep their previous, finite values.
+static bool applyViewport()
 {
-    glfwGetWindowSize(window, &windowWidth, &windowHeight);
-    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
     if (windowWidth <= 0 || windowHeight <= 0 || fbWidth <= 0 || fbHeight <= 0)
         return false;
     glViewport(0, 0, fbWidth, fbHeight);
@@ -231,7 +233,7 @@ static bool refreshSizesAndViewport()
 ///////////////////////////////////////////////////////////////////////////////
 void toPerspective()
 {
-    if (!refreshSizesAndViewport())
+    if (!applyViewport())
         return;
 
     const float fovY = 40.0f, zNear = 0.1f, zFar = 100.0f;
@@ -248,7 +250,7 @@ void toPerspective()
 ///////////////////////////////////////////////////////////////////////////////
 void toOrtho()
 {
-    if (!refreshSizesAndViewport())
+    if (!applyViewport())
         return;
 
     matrixProjection = Matrix4(2.0f / windowWidth, 0, 0, 0,  //
