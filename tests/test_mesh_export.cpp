@@ -257,6 +257,54 @@ std::string layoutName(const ::testing::TestParamInfo<bool>& info)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, GlbExport, ::testing::Values(false, true), layoutName);
 
+// ---- untextured output pinned ----
+
+uint64_t fnv1a(const std::string& bytes)
+{
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (unsigned char b : bytes) {
+        hash = (hash ^ b) * 0x100000001b3u;
+    }
+    return hash;
+}
+
+struct PinnedExport
+{
+    bool glb;
+    int subdivision;
+    float radius;
+    bool smooth, perFace;
+    size_t size;
+    uint64_t hash;
+};
+
+// Files without face images must stay byte for byte what earlier versions wrote, so that
+// users' pipelines and diffs see no change. The hashes were taken from those versions.
+TEST(UntexturedExport, IsByteIdenticalToEarlierVersions)
+{
+    const PinnedExport cases[] = {
+        {false, 1, 1.0f, true, false, 2432, 0xed087919dc7a4aa2u},
+        {false, 4, 1.7f, false, false, 36271, 0xd58b486699e4d210u},
+        {false, 40, 1.0f, true, false, 1748310, 0x019a8672b6f35cb9u},
+        {true, 40, 1.0f, true, false, 554048, 0x4b0f77888887e68au},
+        {true, 7, 2.5f, false, true, 48992, 0xfca265376f839558u},
+        {true, 1, 1.0f, true, false, 1888, 0xc50b88c644bb0082u},
+    };
+    for (const PinnedExport& c : cases) {
+        Cubesphere sphere(c.radius, c.subdivision, c.smooth);
+        std::ostringstream out;
+        std::string error;
+        if (c.glb) {
+            ASSERT_TRUE(writeGlb(out, sphere, c.perFace, error)) << error;
+        } else {
+            writeObj(out, sphere, false);
+        }
+        SCOPED_TRACE((c.glb ? "GLB s=" : "OBJ s=") + std::to_string(c.subdivision));
+        EXPECT_EQ(out.str().size(), c.size);
+        EXPECT_EQ(fnv1a(out.str()), c.hash);
+    }
+}
+
 // ---- command line ----
 
 struct ValidArgs
