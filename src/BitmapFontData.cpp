@@ -1,9 +1,9 @@
 // Bitmap font: descriptor loading (BMFont text format, the subset the viewer needs) and text
 // rendering with one textured quad per character.
 #include "BitmapFontData.h"
-#include "ShaderLog.h"
+#include "ShaderProgram.h"
 
-#include <GL/glx.h>
+#include <glad/gl.h>
 
 #include <algorithm>
 #include <climits>
@@ -55,13 +55,6 @@ const std::map<std::string, int16_t BitmapCharacter::*>& characterFields()
     return fields;
 }
 
-// The viewer's contexts come from GLFW on X11, that is from GLX; a context made another way
-// reads as absent, so the destructor then leaks its names rather than call GL blindly.
-bool hasCurrentContext()
-{
-    return glXGetCurrentContext() != nullptr;
-}
-
 // Bytes are read unsigned, so 128 to 255 reach the Latin-1 glyphs of a font.
 int16_t glyphId(char c)
 {
@@ -86,11 +79,7 @@ int truncateToInt(float value)
 
 BitmapFontData::BitmapFontData() = default;
 
-BitmapFontData::~BitmapFontData()
-{
-    if (hasCurrentContext())
-        release();
-}
+BitmapFontData::~BitmapFontData() = default;
 
 void BitmapFontData::release()
 {
@@ -260,36 +249,13 @@ bool BitmapFontData::initShader()
     if (program)
         return true;
 
-    const GLuint vs = glCreateShader(GL_VERTEX_SHADER);
-    const GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
-    program = glCreateProgram();
-
-    glShaderSource(vs, 1, &vsSource, nullptr);
-    glShaderSource(fs, 1, &fsSource, nullptr);
-    glCompileShader(vs);
-    glCompileShader(fs);
-    printShaderLogOnFailure(vs, "===== Vertex Shader Log =====");
-    printShaderLogOnFailure(fs, "===== Fragment Shader Log =====");
-
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-
+    program = compileAndLinkProgram(vsSource, fsSource);
     glUseProgram(program);
     uniformMatrixModelViewProjection = glGetUniformLocation(program, "matrixModelViewProjection");
     uniformMaterialDiffuse = glGetUniformLocation(program, "materialDiffuse");
     uniformMap0 = glGetUniformLocation(program, "map0");
     glUseProgram(0);
-
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked)
-        return true;
-    printProgramLog(program, "===== GLSL Program Log =====");
-    return false;
+    return programLinked(program);
 }
 
 void BitmapFontData::initVBO()

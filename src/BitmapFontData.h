@@ -3,8 +3,6 @@
 // an OpenGL 3.3 core context.
 #pragma once
 
-#include <glad/gl.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
@@ -47,8 +45,8 @@ public:
     using KerningTable = std::map<std::pair<int16_t, int16_t>, int16_t>;
 
     BitmapFontData(); // makes no GL call, so it may exist before any context
-    // Releases the GL objects only when a GL context is current; otherwise call release()
-    // before the context goes.
+    // Makes no GL call either: it cannot know whether the context that made the GL objects is
+    // current, or still exists. Call release() while it is.
     ~BitmapFontData();
     BitmapFontData(const BitmapFontData&) = delete;
     BitmapFontData& operator=(const BitmapFontData&) = delete;
@@ -72,10 +70,10 @@ public:
     int16_t getCharCount() const { return charCount; }
     const std::map<int16_t, BitmapCharacter>& getCharacters() const { return characters; }
     const KerningTable& getKerningTable() const { return kerningTable; }
-    const std::vector<GLuint>& getTextures() const { return textures; }
-    GLuint getProgram() const { return program; }
-    GLuint getVao() const { return vao; }
-    GLuint getVbo() const { return vbo; }
+    const std::vector<unsigned int>& getTextures() const { return textures; }
+    unsigned int getProgram() const { return program; }
+    unsigned int getVao() const { return vao; }
+    unsigned int getVbo() const { return vbo; }
 
     // A width or height of 0 or less (a minimised window) keeps the previous projection.
     void setWindowSize(int width, int height);
@@ -103,7 +101,7 @@ public:
 
     bool initShader();
     void initVBO();
-    GLuint generateTexture(const unsigned char* bitmap);
+    unsigned int generateTexture(const unsigned char* bitmap);
     void initUVs();
 
 private:
@@ -125,17 +123,17 @@ private:
     float invScaleW = 1.0f;
     float invScaleH = 1.0f;
     int16_t charCount = 0;
-    std::vector<GLuint> textures;
+    std::vector<unsigned int> textures;
     std::map<int16_t, BitmapCharacter> characters;
     KerningTable kerningTable;
 
     // rendering
-    GLuint vbo = 0;
-    GLuint vao = 0;
-    GLuint program = 0;
-    GLint uniformMatrixModelViewProjection = 0;
-    GLint uniformMaterialDiffuse = 0;
-    GLint uniformMap0 = 0;
+    unsigned int vbo = 0;
+    unsigned int vao = 0;
+    unsigned int program = 0;
+    int uniformMatrixModelViewProjection = 0;
+    int uniformMaterialDiffuse = 0;
+    int uniformMap0 = 0;
     float color[4] = {1, 1, 1, 1};
     float scale[2] = {1, 1};
     float angle = 0;

@@ -14,7 +14,8 @@
 #include "Bmp.h"
 #include "Cubesphere.h"
 #include "Matrices.h"
-#include "ShaderLog.h"
+#include "SceneShaders.h"
+#include "ShaderProgram.h"
 #include "Timer.h"
 #include "fonts/fontCourier20.h"
 
@@ -272,132 +273,6 @@ void postFrame(double frameTime)
     }
 }
 
-// GLSL sources ///////////////////////////////////////////////////////////////
-// Each source is a raw string with the delimiter "glsl", so that a test can read it out of this
-// file and compile it.
-
-// The same lighting as below with a 2D texture; the viewer does not use this pair.
-const char* vsSource1 = R"glsl(#version 330
-uniform mat4 matrixModelView;
-uniform mat4 matrixNormal;
-uniform mat4 matrixModelViewProjection;
-layout(location = 0) in vec3 vertexPosition;
-layout(location = 1) in vec3 vertexNormal;
-layout(location = 2) in vec2 vertexTexCoord;
-out vec3 esVertex;
-out vec3 esNormal;
-out vec2 texCoord0;
-void main()
-{
-    esVertex = vec3(matrixModelView * vec4(vertexPosition, 1.0));
-    esNormal = vec3(matrixNormal * vec4(vertexNormal, 1.0));
-    texCoord0 = vertexTexCoord;
-    gl_Position = matrixModelViewProjection * vec4(vertexPosition, 1.0);
-}
-)glsl";
-
-const char* fsSource1 = R"glsl(#version 330
-uniform vec4 lightPosition;
-uniform vec4 lightAmbient;
-uniform vec4 lightDiffuse;
-uniform vec4 lightSpecular;
-uniform vec4 materialAmbient;
-uniform vec4 materialDiffuse;
-uniform vec4 materialSpecular;
-uniform float materialShininess;
-uniform sampler2D map0;
-uniform bool textureUsed;
-in vec3 esVertex;
-in vec3 esNormal;
-in vec2 texCoord0;
-out vec4 fragColor;
-void main()
-{
-    vec3 normal = normalize(esNormal);
-    vec3 view = normalize(-esVertex);
-    vec3 light;
-    if (lightPosition.w == 0.0)
-        light = normalize(lightPosition.xyz);
-    else
-        light = normalize(lightPosition.xyz - esVertex);
-    vec3 reflected = reflect(-light, normal);
-
-    vec3 color = lightAmbient.rgb * materialAmbient.rgb;
-    color += lightDiffuse.rgb * materialDiffuse.rgb * max(dot(normal, light), 0.0);
-    if (textureUsed)
-        color *= texture(map0, texCoord0).rgb;
-    color += pow(max(dot(view, reflected), 0.0), materialShininess) * lightSpecular.rgb *
-             materialSpecular.rgb;
-    fragColor = vec4(color, materialDiffuse.a);
-}
-)glsl";
-
-// The scene program: per-fragment lighting by one light, coloured from a cube map.
-const char* vsSource2 = R"glsl(#version 330
-uniform mat4 matrixModelView;
-uniform mat4 matrixNormal;
-uniform mat4 matrixModelViewProjection;
-layout(location = 0) in vec3 vertexPosition;
-layout(location = 1) in vec3 vertexNormal;
-out vec3 esVertex;
-out vec3 esNormal;
-out vec3 osVertex;
-void main()
-{
-    esVertex = vec3(matrixModelView * vec4(vertexPosition, 1.0));
-    esNormal = vec3(matrixNormal * vec4(vertexNormal, 1.0));
-    osVertex = vertexPosition;
-    gl_Position = matrixModelViewProjection * vec4(vertexPosition, 1.0);
-}
-)glsl";
-
-// cubemapMode: 1 looks the map up by the object-space position (the map turns with the sphere),
-// 2 by the reflected view vector, 3 by the refracted one (glass, 1/1.52).
-const char* fsSource2 = R"glsl(#version 330
-uniform vec4 lightPosition;
-uniform vec4 lightAmbient;
-uniform vec4 lightDiffuse;
-uniform vec4 lightSpecular;
-uniform vec4 materialAmbient;
-uniform vec4 materialDiffuse;
-uniform vec4 materialSpecular;
-uniform float materialShininess;
-uniform samplerCube map0;
-uniform int cubemapMode;
-in vec3 esVertex;
-in vec3 esNormal;
-in vec3 osVertex;
-out vec4 fragColor;
-void main()
-{
-    vec3 normal = normalize(esNormal);
-    vec3 view = normalize(-esVertex);
-    vec3 light;
-    if (lightPosition.w == 0.0)
-        light = normalize(lightPosition.xyz);
-    else
-        light = normalize(lightPosition.xyz - esVertex);
-    vec3 reflected = reflect(-light, normal);
-
-    vec3 color = lightAmbient.rgb * materialAmbient.rgb;
-    color += lightDiffuse.rgb * materialDiffuse.rgb * max(dot(normal, light), 0.0);
-
-    vec3 lookup;
-    if (cubemapMode == 1)
-        lookup = osVertex;
-    else if (cubemapMode == 2)
-        lookup = reflect(-view, normal);
-    else
-        lookup = refract(view, normal, 1.0 / 1.52);
-    color *= texture(map0, lookup).rgb;
-
-    // added after the texture, so the highlight is not tinted by the map
-    color += pow(max(dot(view, reflected), 0.0), materialShininess) * lightSpecular.rgb *
-             materialSpecular.rgb;
-    fragColor = vec4(color, materialDiffuse.a);
-}
-)glsl";
-
 ///////////////////////////////////////////////////////////////////////////////
 // The debug build reports every pending GL error with where it was found; the normal build
 // queries none.
@@ -454,20 +329,7 @@ static void uploadConstantUniforms()
 ///////////////////////////////////////////////////////////////////////////////
 bool initGLSL()
 {
-    const GLuint vsId = glCreateShader(GL_VERTEX_SHADER);
-    const GLuint fsId = glCreateShader(GL_FRAGMENT_SHADER);
-    progId = glCreateProgram();
-
-    glShaderSource(vsId, 1, &vsSource2, nullptr);
-    glShaderSource(fsId, 1, &fsSource2, nullptr);
-    glCompileShader(vsId);
-    glCompileShader(fsId);
-    printShaderLogOnFailure(vsId, "===== Vertex Shader Log =====");
-    printShaderLogOnFailure(fsId, "===== Fragment Shader Log =====");
-
-    glAttachShader(progId, vsId);
-    glAttachShader(progId, fsId);
-    glLinkProgram(progId);
+    progId = compileAndLinkProgram(vsSource2, fsSource2);
     glUseProgram(progId);
 
     uniformMatrixModelView = glGetUniformLocation(progId, "matrixModelView");
@@ -486,17 +348,11 @@ bool initGLSL()
     uploadConstantUniforms();
 
     glUseProgram(0);
-    glDeleteShader(vsId); // the program keeps them while it lives
-    glDeleteShader(fsId);
 
-    GLint linked = 0;
-    glGetProgramiv(progId, GL_LINK_STATUS, &linked);
-    if (linked) {
-        std::cout << "GLSL Shader program link status is okay" << std::endl;
-        return true;
-    }
-    printProgramLog(progId, "===== GLSL Program Log =====");
-    return false;
+    if (!programLinked(progId))
+        return false;
+    std::cout << "GLSL Shader program link status is okay" << std::endl;
+    return true;
 }
 
 ///////////////////////////////////////////////////////////////////////////////

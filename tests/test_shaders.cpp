@@ -1,71 +1,30 @@
-// Compiles and links the viewer's GLSL sources, read out of the viewer's own source file, in a
-// real 3.3 core context, and checks the interface the application relies on. The 2D-texture pair
-// is never compiled by the viewer, so this is what keeps it valid.
+// Compiles and links the viewer's GLSL sources through the helper the viewer uses, in a real 3.3
+// core context, and checks the interface the application relies on. The 2D-texture pair is never
+// compiled by the viewer, so this is what keeps it valid. The GLSL ES forms that the web build
+// compiles are checked here too, where the driver accepts ES shaders.
 #include <gtest/gtest.h>
 
 #include <glad/gl.h>
 
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string>
 
 #include "GlContext.h"
+#include "SceneShaders.h"
+#include "ShaderProgram.h"
 
 namespace {
 
-// The text of `const char* name = R"glsl(...)glsl";` in the viewer's source, or "".
-std::string glslSource(const std::string& name)
+// Builds the pair as the viewer does; 0 and the printed logs on failure.
+GLuint link(const char* vertex, const char* fragment, std::string& log)
 {
-    std::ifstream file(VIEWER_SOURCE);
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string all = text.str();
-    const std::string opening = "const char* " + name + " = R\"glsl(";
-    const size_t begin = all.find(opening);
-    if (begin == std::string::npos)
-        return "";
-    const size_t start = begin + opening.size();
-    const size_t end = all.find(")glsl\"", start);
-    return end == std::string::npos ? "" : all.substr(start, end - start);
-}
-
-GLuint compile(GLenum type, const std::string& source, std::string& log)
-{
-    const GLuint id = glCreateShader(type);
-    const char* text = source.c_str();
-    glShaderSource(id, 1, &text, nullptr);
-    glCompileShader(id);
-    char buffer[2048] = {};
-    glGetShaderInfoLog(id, sizeof buffer, nullptr, buffer);
-    log += buffer;
-    return id;
-}
-
-// Links the named pair; 0 and a log on failure.
-GLuint link(const std::string& vertexName, const std::string& fragmentName, std::string& log)
-{
-    const std::string vertex = glslSource(vertexName), fragment = glslSource(fragmentName);
-    if (vertex.empty() || fragment.empty()) {
-        log = "source not found";
-        return 0;
-    }
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertex, log);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, log);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    char buffer[2048] = {};
-    glGetProgramInfoLog(program, sizeof buffer, nullptr, buffer);
-    log += buffer;
-    if (!linked) {
+    testing::internal::CaptureStdout();
+    GLuint program = compileAndLinkProgram(vertex, fragment);
+    if (!programLinked(program)) {
         glDeleteProgram(program);
-        return 0;
+        program = 0;
     }
+    log = testing::internal::GetCapturedStdout();
     return program;
 }
 
@@ -82,6 +41,7 @@ GLenum uniformType(GLuint program, const char* name)
 
 struct ProgramCase
 {
+    const char* name;
     const char* vertex;
     const char* fragment;
     GLenum map0Type;
@@ -91,7 +51,7 @@ struct ProgramCase
 
 void PrintTo(const ProgramCase& c, std::ostream* out)
 {
-    *out << c.vertex << " + " << c.fragment;
+    *out << c.name;
 }
 
 const std::vector<const char*> LIGHTING_UNIFORMS = {"matrixModelView",  "matrixModelViewProjection",
@@ -111,35 +71,101 @@ class ShaderSources : public ::testing::TestWithParam<ProgramCase>
 {
 };
 
-TEST_P(ShaderSources, CompileLinkAndExposeTheirInterface)
+// The interface the application relies on, whichever GLSL dialect the program was built from.
+void expectInterface(GLuint program, const ProgramCase& c)
 {
-    const ProgramCase& c = GetParam();
-    GlContext context(GlContext::Profile::Core33);
-    ASSERT_TRUE(context.ok());
-
-    EXPECT_EQ(glslSource(c.vertex).rfind("#version 330\n", 0), 0u);
-    EXPECT_EQ(glslSource(c.fragment).rfind("#version 330\n", 0), 0u);
-    std::string log;
-    const GLuint program = link(c.vertex, c.fragment, log);
-    ASSERT_NE(program, 0u) << log;
-
     for (const char* name : c.uniforms)
         EXPECT_NE(glGetUniformLocation(program, name), -1) << name;
     EXPECT_EQ(uniformType(program, "map0"), c.map0Type);
     EXPECT_EQ(glGetAttribLocation(program, "vertexPosition"), 0);
     EXPECT_EQ(glGetAttribLocation(program, "vertexNormal"), 1);
     EXPECT_EQ(glGetAttribLocation(program, "vertexTexCoord"), c.texCoordLocation);
+}
+
+// A desktop driver that takes GLSL ES 3.00 as well (core in GL 4.3).
+bool acceptsGlslEs()
+{
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    return major > 4 || (major == 4 && minor >= 3);
+}
+
+TEST_P(ShaderSources, CompileLinkAndExposeTheirInterface)
+{
+    const ProgramCase& c = GetParam();
+    GlContext context(GlContext::Profile::Core33);
+    ASSERT_TRUE(context.ok());
+
+    EXPECT_EQ(std::string(c.vertex).rfind("#version 330\n", 0), 0u);
+    EXPECT_EQ(std::string(c.fragment).rfind("#version 330\n", 0), 0u);
+    std::string log;
+    const GLuint program = link(c.vertex, c.fragment, log);
+    ASSERT_NE(program, 0u) << log;
+    EXPECT_EQ(log, "");
+    expectInterface(program, c);
+    glDeleteProgram(program);
+}
+
+// The forms a browser compiles: the same bodies under the ES version line.
+TEST_P(ShaderSources, EsFormsCompileLinkAndExposeTheSameInterface)
+{
+    const ProgramCase& c = GetParam();
+    GlContext context(GlContext::Profile::Core33);
+    ASSERT_TRUE(context.ok());
+    if (!acceptsGlslEs())
+        GTEST_SKIP() << "this driver compiles no GLSL ES";
+
+    const std::string vertex = glslEsSource(c.vertex), fragment = glslEsSource(c.fragment);
+    EXPECT_EQ(vertex.rfind("#version 300 es\n", 0), 0u);
+    std::string log;
+    const GLuint program = link(vertex.c_str(), fragment.c_str(), log);
+    ASSERT_NE(program, 0u) << log;
+    expectInterface(program, c);
     glDeleteProgram(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Viewer, ShaderSources,
-    ::testing::Values(ProgramCase{"vsSource2", "fsSource2", GL_SAMPLER_CUBE, -1,
+    ::testing::Values(ProgramCase{"vsSource2_fsSource2", vsSource2, fsSource2, GL_SAMPLER_CUBE, -1,
                                   with(LIGHTING_UNIFORMS, {"map0", "cubemapMode"})},
-                      ProgramCase{"vsSource1", "fsSource1", GL_SAMPLER_2D, 2,
+                      ProgramCase{"vsSource1_fsSource1", vsSource1, fsSource1, GL_SAMPLER_2D, 2,
                                   with(LIGHTING_UNIFORMS, {"map0", "textureUsed"})}),
-    [](const ::testing::TestParamInfo<ProgramCase>& info) {
-        return std::string(info.param.vertex) + "_" + info.param.fragment;
-    });
+    [](const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
+
+// The ES form keeps everything after the version line, and a source without one gains it.
+TEST(GlslEsSource, ReplacesTheVersionLineOnly)
+{
+    const std::string header = "#version 300 es\n"
+                               "precision highp float;\n"
+                               "precision highp int;\n";
+    EXPECT_EQ(glslEsSource("#version 330\nvoid main() {}\n"), header + "void main() {}\n");
+    EXPECT_EQ(glslEsSource("#version 330 core\nout vec4 c;\n"), header + "out vec4 c;\n");
+    EXPECT_EQ(glslEsSource("void main() {}\n"), header + "void main() {}\n");
+    EXPECT_EQ(glslEsSource("#version 330"), header);
+}
+
+// A stage that does not compile is reported under its header, then the failed link under its
+// own, as the viewer prints them.
+TEST(CompileAndLinkProgram, ReportsAFailedStageAndTheFailedLink)
+{
+    GlContext context(GlContext::Profile::Core33);
+    ASSERT_TRUE(context.ok());
+
+    testing::internal::CaptureStdout();
+    const GLuint program = compileAndLinkProgram(vsSource2, "#version 330\nvoid main() { oops }\n");
+    const bool linked = programLinked(program);
+    const std::string log = testing::internal::GetCapturedStdout();
+    glDeleteProgram(program);
+
+    EXPECT_NE(program, 0u);
+    EXPECT_FALSE(linked);
+    EXPECT_EQ(log.find("===== Vertex Shader Log ====="), std::string::npos) << log;
+    const size_t fragmentHeader = log.find("===== Fragment Shader Log =====\n");
+    const size_t programHeader = log.find("===== GLSL Program Log =====\n");
+    EXPECT_EQ(fragmentHeader, 0u) << log;
+    EXPECT_NE(programHeader, std::string::npos) << log;
+    EXPECT_GT(programHeader, fragmentHeader) << log;
+}
 
 } // namespace
