@@ -2,41 +2,12 @@
 // is reported instead of silently producing a different mesh.
 #include "ExportOptions.h"
 
+#include "NumberParse.h"
+
 #include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <optional>
 
 namespace {
-
-std::optional<long> parseInteger(const std::string& text)
-{
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    errno = 0;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<float> parseFloat(const std::string& text)
-{
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    errno = 0;
-    float value = std::strtof(text.c_str(), &end);
-    if (*end != '\0' || errno == ERANGE) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 bool endsWithIgnoringCase(const std::string& text, const std::string& suffix)
 {
@@ -153,13 +124,13 @@ private:
         if (!text) {
             return;
         }
-        std::optional<long> value = parseInteger(*text);
-        if (!value || *value < 1 || *value > ExportOptions::MAX_SUBDIVISION) {
+        std::optional<int> value = parseInteger(*text, 1, ExportOptions::MAX_SUBDIVISION);
+        if (!value) {
             fail("option '" + name + "' needs a whole number from 1 to " +
                  std::to_string(ExportOptions::MAX_SUBDIVISION) + ", not '" + *text + "'");
             return;
         }
-        options.subdivision = static_cast<int>(*value);
+        options.subdivision = *value;
     }
 
     void setRadius(const std::string& name, const std::optional<std::string>& text)
@@ -167,8 +138,8 @@ private:
         if (!text) {
             return;
         }
-        std::optional<float> value = parseFloat(*text);
-        if (!value || !std::isfinite(*value) || *value <= 0) {
+        std::optional<float> value = parseFiniteFloat(*text);
+        if (!value || *value <= 0) {
             fail("option '" + name + "' needs a positive number, not '" + *text + "'");
             return;
         }
