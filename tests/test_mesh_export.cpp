@@ -159,17 +159,25 @@ TEST_P(ObjExport, ReadsBackAsTheMesh)
         EXPECT_EQ(obj.texCoords[2 * k + 1], 1.0f - sphere.getTexCoords()[2 * k + 1]);
     }
 
-    ASSERT_EQ(obj.groups.size(), 6u);
+    // With lines, each face group is followed by a group of that face's lines alone: a group
+    // holding both is read by some importers as lines only, losing the face.
+    const size_t groupsPerFace = c.gridLines ? 2 : 1;
+    ASSERT_EQ(obj.groups.size(), 6 * groupsPerFace);
     unsigned int indicesPerFace = sphere.getIndexCount() / 6;
     unsigned int linesPerFace = sphere.getLineIndexCount() / 6;
     for (int face = 0; face < 6; ++face) {
-        const ObjGroup& group = obj.groups[face];
+        const ObjGroup& group = obj.groups[face * groupsPerFace];
         EXPECT_EQ(group.name, FACE_NAMES[face]);
         const unsigned int* indices = sphere.getIndices() + face * indicesPerFace;
         EXPECT_EQ(group.triangles, std::vector<unsigned int>(indices, indices + indicesPerFace));
-        const unsigned int* lines = sphere.getLineIndices() + face * linesPerFace;
-        EXPECT_EQ(group.lines, c.gridLines ? std::vector<unsigned int>(lines, lines + linesPerFace)
-                                           : std::vector<unsigned int>());
+        EXPECT_TRUE(group.lines.empty()) << group.name;
+        if (c.gridLines) {
+            const ObjGroup& lineGroup = obj.groups[face * groupsPerFace + 1];
+            EXPECT_EQ(lineGroup.name, std::string(FACE_NAMES[face]) + "_lines");
+            EXPECT_TRUE(lineGroup.triangles.empty()) << lineGroup.name;
+            const unsigned int* lines = sphere.getLineIndices() + face * linesPerFace;
+            EXPECT_EQ(lineGroup.lines, std::vector<unsigned int>(lines, lines + linesPerFace));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 const char* const FACE_NAMES[6] = {"pos_x", "neg_x", "pos_y", "neg_y", "pos_z", "neg_z"};
+const char* const OBJ_LINE_GROUP_SUFFIX = "_lines";
 
 namespace {
 
@@ -292,12 +293,18 @@ void writeObj(std::ostream& stream, const Cubesphere& sphere, bool gridLines)
 
     unsigned int indicesPerFace = sphere.getIndexCount() / FACE_COUNT;
     unsigned int lineIndicesPerFace = sphere.getLineIndexCount() / FACE_COUNT;
+    // A face's grid lines get a group of their own: some readers turn a group that holds both
+    // triangles and lines into lines only, losing the face.
     for (int face = 0; face < FACE_COUNT; ++face) {
         out.text("g ");
         out.text(FACE_NAMES[face]);
         out.text("\n");
         writeObjTriangles(out, sphere.getIndices() + face * indicesPerFace, indicesPerFace);
         if (gridLines) {
+            out.text("g ");
+            out.text(FACE_NAMES[face]);
+            out.text(OBJ_LINE_GROUP_SUFFIX);
+            out.text("\n");
             writeObjLines(out, sphere.getLineIndices() + face * lineIndicesPerFace,
                           lineIndicesPerFace);
         }

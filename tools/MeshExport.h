@@ -9,9 +9,12 @@ class Cubesphere;
 
 // Names of the six cube faces in mesh order, as used for OBJ groups.
 extern const char* const FACE_NAMES[6];
+// Added to a face's name for the OBJ group of its grid lines ("pos_x_lines").
+extern const char* const OBJ_LINE_GROUP_SUFFIX;
 
 // Positions, normals, texture coordinates and triangles, one group per cube face; with
-// `gridLines` also every edge of the cell grid as a line element. Texture coordinate t is
+// `gridLines` also every edge of the cell grid as a line element, each face's lines in a group
+// of their own after the face's group. Texture coordinate t is
 // written as 1 - t, because OBJ puts v = 0 at the bottom of an image.
 void writeObj(std::ostream& out, const Cubesphere& sphere, bool gridLines);
 
