@@ -1,0 +1,274 @@
+#include "FaceSet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+
+#include <stb_image.h>
+
+#include "Bmp.h"
+
+namespace fs = std::filesystem;
+
+namespace faceset {
+
+namespace {
+
+struct NamingScheme
+{
+    std::string name; // how messages call the set
+    std::array<std::string, FACE_COUNT> stems;
+};
+
+NamingScheme numberedScheme(const std::string& prefix)
+{
+    NamingScheme scheme{prefix + "0..5", {}};
+    for (int k = 0; k < FACE_COUNT; ++k)
+        scheme.stems[k] = prefix + std::to_string(k);
+    return scheme;
+}
+
+const std::vector<NamingScheme>& folderSchemes()
+{
+    static const std::vector<NamingScheme> schemes = {
+        numberedScheme("earth_cubemap"),
+        {"posx..negz", {"posx", "negx", "posy", "negy", "posz", "negz"}},
+        {"px..nz", {"px", "nx", "py", "ny", "pz", "nz"}},
+    };
+    return schemes;
+}
+
+bool isFile(const std::string& path)
+{
+    std::error_code ignored;
+    return fs::is_regular_file(path, ignored);
+}
+
+// The existing files of each face: stem plus each extension.
+struct SchemeMatch
+{
+    std::array<std::vector<std::string>, FACE_COUNT> files;
+
+    int presentCount() const
+    {
+        return int(std::count_if(files.begin(), files.end(),
+                                 [](const std::vector<std::string>& f) { return !f.empty(); }));
+    }
+    bool complete() const { return presentCount() == FACE_COUNT; }
+};
+
+SchemeMatch matchScheme(const std::string& base, const NamingScheme& scheme)
+{
+    SchemeMatch match;
+    for (int k = 0; k < FACE_COUNT; ++k)
+        for (const char* extension : FACE_EXTENSIONS) {
+            const std::string path = base + scheme.stems[k] + extension;
+            if (isFile(path))
+                match.files[k].push_back(path);
+        }
+    return match;
+}
+
+std::string joined(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
+std::string missingFaces(const NamingScheme& scheme, const SchemeMatch& match)
+{
+    std::vector<std::string> missing;
+    for (int k = 0; k < FACE_COUNT; ++k)
+        if (match.files[k].empty())
+            missing.push_back(scheme.stems[k]);
+    return joined(missing) + " missing";
+}
+
+// The six paths of a complete match, or an error when a face has more than one file.
+FaceFiles pathsOf(const SchemeMatch& match)
+{
+    FaceFiles result;
+    for (int k = 0; k < FACE_COUNT; ++k) {
+        if (match.files[k].size() > 1) {
+            result.error = std::string("several files for face ") + FACE_LABELS[k] + ": " +
+                           joined(match.files[k]);
+            result.paths = {};
+            return result;
+        }
+        result.paths[k] = match.files[k].front();
+    }
+    return result;
+}
+
+FaceFiles failure(const std::string& error)
+{
+    FaceFiles result;
+    result.error = error;
+    return result;
+}
+
+FaceFiles findInFolder(const std::string& folder)
+{
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/')
+        base += '/';
+
+    std::vector<SchemeMatch> matches;
+    std::vector<std::string> completeNames;
+    for (const NamingScheme& scheme : folderSchemes()) {
+        matches.push_back(matchScheme(base, scheme));
+        if (matches.back().complete())
+            completeNames.push_back(scheme.name);
+    }
+    if (completeNames.size() > 1)
+        return failure("several complete face sets in " + folder + ": " + joined(completeNames));
+
+    // The first scheme with the most faces present: the one the user most likely meant.
+    size_t nearest = 0;
+    for (size_t i = 1; i < matches.size(); ++i)
+        if (matches[i].presentCount() > matches[nearest].presentCount())
+            nearest = i;
+    const SchemeMatch& match = matches[nearest];
+    if (match.complete())
+        return pathsOf(match);
+    if (match.presentCount() == 0)
+        return failure("no complete face set in " + folder +
+                       ": no files named earth_cubemap0..5, posx..negz or px..nz "
+                       "(.bmp, .png or .jpg)");
+    return failure("no complete face set in " + folder + ": " +
+                   missingFaces(folderSchemes()[nearest], match));
+}
+
+FaceFiles findByPrefix(const std::string& prefix)
+{
+    const NamingScheme scheme = numberedScheme(prefix);
+    const SchemeMatch match = matchScheme("", scheme);
+    if (match.complete())
+        return pathsOf(match);
+    if (match.presentCount() == 0)
+        return failure("no face files " + scheme.name +
+                       " (.bmp, .png or .jpg), and no folder of that name");
+    return failure("no complete face set " + scheme.name + ": " + missingFaces(scheme, match));
+}
+
+bool hasExtension(const std::string& path, const char* extension)
+{
+    const std::string wanted = extension;
+    if (path.size() < wanted.size())
+        return false;
+    return std::equal(wanted.begin(), wanted.end(), path.end() - wanted.size(),
+                      [](char a, char b) { return a == std::tolower((unsigned char)b); });
+}
+
+FaceImage unreadable(const std::string& reason, FaceStatus status = FaceStatus::Unreadable)
+{
+    FaceImage image;
+    image.status = status;
+    image.error = reason;
+    return image;
+}
+
+FaceImage loadBmp(const std::string& path)
+{
+    Image::Bmp bmp;
+    if (!bmp.read(path.c_str()))
+        return unreadable(bmp.getError());
+    const int bitCount = bmp.getBitCount();
+    if (bitCount != 8 && bitCount != 24 && bitCount != 32)
+        return unreadable(std::to_string(bitCount) + " bits per pixel",
+                          FaceStatus::UnsupportedFormat);
+
+    FaceImage image;
+    image.width = bmp.getWidth();
+    image.height = bmp.getHeight();
+    image.channels = bitCount / 8;
+    image.pixels.assign(bmp.getDataRGB(), bmp.getDataRGB() + bmp.getDataSize());
+    image.status = FaceStatus::Loaded;
+    return image;
+}
+
+FaceImage loadPngOrJpeg(const std::string& path)
+{
+    int width = 0, height = 0, fileChannels = 0;
+    if (!stbi_info(path.c_str(), &width, &height, &fileChannels))
+        return unreadable(stbi_failure_reason());
+    // Grey with alpha has no GL format of its own that samples as grey; RGBA does.
+    const int channels = fileChannels == 2 ? 4 : fileChannels;
+    // The same bound as the BMP reader's, so that a lying header cannot make us allocate
+    // without limit.
+    if (int64_t(width) * height * channels > Image::Bmp::MAX_DATA_SIZE)
+        return unreadable("image too large");
+
+    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &fileChannels, channels);
+    if (!pixels)
+        return unreadable(stbi_failure_reason());
+    FaceImage image;
+    image.width = width;
+    image.height = height;
+    image.channels = channels;
+    image.pixels.assign(pixels, pixels + size_t(width) * height * channels);
+    image.status = FaceStatus::Loaded;
+    stbi_image_free(pixels);
+    return image;
+}
+
+std::string faceName(int k, const FacePaths& paths)
+{
+    return std::string("face ") + FACE_LABELS[k] + " (" + paths[k] + ")";
+}
+
+// Why face k cannot join a cube map whose face +X is `first`, or empty when it can.
+std::string faceProblem(const FaceImage& face, const FaceImage& first, bool firstIsSound,
+                        int maxSize)
+{
+    std::ostringstream why;
+    const std::string size = std::to_string(face.width) + "x" + std::to_string(face.height);
+    if (face.width <= 0 || face.height <= 0)
+        why << "empty (" << size << ")";
+    else if (face.width != face.height)
+        why << size << " is not square";
+    else if (maxSize > 0 && face.width > maxSize)
+        why << size << " is larger than the largest cube map of " << maxSize << "x" << maxSize;
+    else if (firstIsSound && face.width != first.width)
+        why << size << " differs from the " << first.width << "x" << first.height << " of face +X";
+    else if (firstIsSound && face.channels != first.channels)
+        why << "channel count " << face.channels << " differs from the " << first.channels
+            << " of face +X";
+    return why.str();
+}
+
+} // namespace
+
+FaceFiles findFaceSet(const std::string& path)
+{
+    std::error_code ignored;
+    if (fs::is_directory(path, ignored))
+        return findInFolder(path);
+    return findByPrefix(path);
+}
+
+FaceImage loadFaceImage(const std::string& path)
+{
+    for (const char* extension : {".png", ".jpg", ".jpeg"})
+        if (hasExtension(path, extension))
+            return loadPngOrJpeg(path);
+    return loadBmp(path);
+}
+
+std::vector<std::string> checkFaceSet(const std::array<FaceImage, FACE_COUNT>& faces,
+                                      const FacePaths& paths, int maxSize)
+{
+    std::vector<std::string> problems;
+    const std::string firstProblem = faceProblem(faces[0], faces[0], false, maxSize);
+    for (int k = 0; k < FACE_COUNT; ++k) {
+        const std::string problem = faceProblem(faces[k], faces[0], firstProblem.empty(), maxSize);
+        if (!problem.empty())
+            problems.push_back(faceName(k, paths) + ": " + problem);
+    }
+    return problems;
+}
+
+} // namespace faceset
