@@ -1,0 +1,50 @@
+// The viewer's command-line options: the initial values of what the keys and the mouse change,
+// the cube-map faces to load, and a one-shot screenshot. Parsing is a pure function over a list
+// of strings, so that any front end (the command line, a web page's query string) can use it.
+//
+// Usage:
+//     const ParsedViewerOptions parsed = parseViewerOptions({argv + 1, argv + argc});
+//     if (!parsed.error.empty()) ... print it with "Try --help", exit 2 ...
+//     if (parsed.options.help) ... print viewerUsage(argv[0]), exit 0 ...
+//     if (parsed.options.subdivision) ... use *parsed.options.subdivision ...
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ViewerOptions
+{
+    static constexpr int MAX_SUBDIVISION = 1000;
+    static constexpr int MAX_WINDOW_SIZE = 16384;
+    static constexpr int MAX_FRAMES = 100000;
+    static constexpr int DEFAULT_SCREENSHOT_FRAMES = 2;
+
+    // Each is unset unless given, so that the viewer keeps its own start values.
+    std::optional<std::string> faces;       // a folder or a face-file prefix
+    std::optional<int> subdivision;         // 0 to MAX_SUBDIVISION
+    std::optional<bool> smooth;             // false with --flat
+    std::optional<float> radius;            // greater than 0
+    std::optional<int> cubemapMode;         // 1 object, 2 reflection, 3 refraction
+    std::optional<int> drawMode;            // 0 fill, 1 wire, 2 points
+    std::optional<int> windowWidth;         // with windowHeight, 1 to MAX_WINDOW_SIZE
+    std::optional<int> windowHeight;        //
+    std::optional<float> distance;          // camera distance; any finite number
+    std::optional<float> angleX;            // camera angles in degrees; any finite numbers
+    std::optional<float> angleY;            //
+    std::optional<std::string> screenshot;  // a .png file to write, then exit
+    int frames = DEFAULT_SCREENSHOT_FRAMES; // frames drawn before the screenshot
+    bool help = false;                      // --help was asked for; nothing else is set
+};
+
+struct ParsedViewerOptions
+{
+    ViewerOptions options;
+    std::string error; // one line; empty when the arguments are valid
+};
+
+// Parses the arguments after the program name. Options with a value take "--name value" or
+// "--name=value".
+ParsedViewerOptions parseViewerOptions(const std::vector<std::string>& args);
+
+std::string viewerUsage(const std::string& programName);
