@@ -1,9 +1,10 @@
 // Bitmap font: descriptor loading (BMFont text format, the subset the viewer needs) and text
 // rendering with one textured quad per character.
 #include "BitmapFontData.h"
+#include "PixelExpansion.h"
 #include "ShaderProgram.h"
 
-#include <glad/gl.h>
+#include "GlApi.h"
 
 #include <algorithm>
 #include <climits>
@@ -287,8 +288,6 @@ GLuint BitmapFontData::generateTexture(const unsigned char* bitmap)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 
     // Rows are scaleW bytes with no padding, whatever alignment the caller has in force.
     GLint alignment = 4;
@@ -296,7 +295,16 @@ GLuint BitmapFontData::generateTexture(const unsigned char* bitmap)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const GLsizei width = scaleW > 0 ? scaleW : 0;
     const GLsizei height = scaleH > 0 ? scaleH : 0;
+#ifdef __EMSCRIPTEN__
+    // WebGL has no swizzle: the white glyphs go up with their coverage as alpha.
+    const std::vector<unsigned char> rgba = alphaToWhiteRgba(bitmap, size_t(width) * height);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.data());
+#else
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RED, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap);
+#endif
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
     glBindTexture(GL_TEXTURE_2D, 0);

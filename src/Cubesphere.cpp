@@ -3,8 +3,10 @@
 #include "Cubesphere.h"
 
 // The system GL library's 1.1 entry points, not the core-profile loader: the client-array
-// drawing below needs the fixed-function interface.
+// drawing below needs the fixed-function interface. A browser has none.
+#ifndef __EMSCRIPTEN__
 #include <GL/gl.h>
+#endif
 
 #include <cmath>
 #include <iostream>
@@ -391,6 +393,7 @@ void Cubesphere::buildInterleavedVertices()
     }
 }
 
+#ifndef __EMSCRIPTEN__
 ///////////////////////////////////////////////////////////////////////////////
 // fixed-function drawing with client-side arrays
 ///////////////////////////////////////////////////////////////////////////////
@@ -457,3 +460,4 @@ void Cubesphere::drawFace(int face) const
                    indices.data());
     disableInterleavedArrays();
 }
+#endif

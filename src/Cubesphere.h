@@ -75,12 +75,15 @@ public:
     // Writes the parameter block to standard output.
     void printSelf() const;
 
+#ifndef __EMSCRIPTEN__
     // Fixed-function drawing from the object's own arrays through OpenGL 1.1 client arrays.
-    // They need a compatibility-profile context; a core-profile context has no client arrays.
+    // They need a compatibility-profile context; a core-profile context has no client arrays,
+    // and WebGL has none at all.
     void draw() const;
     void drawLines(const float lineColor[4]) const;
     void drawWithLines(const float lineColor[4]) const;
     void drawFace(int face) const;
+#endif
 
     // The +X face grid of n x n unit vectors, row-major: row 0 at the top (+Y), column 0 at the
     // left (+Z), evenly spaced in angle. n = 1 gives the face centre.

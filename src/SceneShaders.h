@@ -74,6 +74,7 @@ void main()
     esNormal = vec3(matrixNormal * vec4(vertexNormal, 1.0));
     osVertex = vertexPosition;
     gl_Position = matrixModelViewProjection * vec4(vertexPosition, 1.0);
+    gl_PointSize = 1.0; // WebGL draws points only at the size set here; desktop GL ignores it
 }
 )glsl";
 

@@ -1,7 +1,7 @@
 // Console reports of GLSL compile and link failures.
 #include "ShaderLog.h"
 
-#include <glad/gl.h>
+#include "GlApi.h"
 
 #include <iostream>
 

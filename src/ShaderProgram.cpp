@@ -2,7 +2,7 @@
 #include "ShaderProgram.h"
 #include "ShaderLog.h"
 
-#include <glad/gl.h>
+#include "GlApi.h"
 
 #include <cstring>
 

@@ -1,8 +1,12 @@
 // The viewer's application shell: global state, window and context start-up, the main loop,
 // the scene shader, mesh upload and drawing, input handling, cube-map loading and the overlay.
-#include <glad/gl.h>
+#include "GlApi.h"
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
 
 #include <cmath>
 #include <iomanip>
@@ -14,6 +18,7 @@
 #include "Bmp.h"
 #include "Cubesphere.h"
 #include "Matrices.h"
+#include "PixelExpansion.h"
 #include "SceneShaders.h"
 #include "ShaderProgram.h"
 #include "Timer.h"
@@ -24,6 +29,11 @@ bool initSharedMem();
 void clearSharedMem();
 void errorCallback(int error, const char* description);
 void framebufferSizeCallback(GLFWwindow* window, int width, int height);
+void readWindowSizes();
+void sizesChanged();
+#ifdef __EMSCRIPTEN__
+EM_BOOL pageResized(int eventType, const EmscriptenUiEvent* event, void* userData);
+#endif
 void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
 void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
 void cursorPosCallback(GLFWwindow* window, double x, double y);
@@ -32,6 +42,8 @@ void toOrtho();
 void initGL();
 bool initGLSL();
 void initVBO();
+void runFrame();
+void shutDown();
 void frame(double frameTime);
 void postFrame(double frameTime);
 void showInfo();
@@ -52,6 +64,7 @@ float cameraDistance;
 int drawMode;
 int cubemapMode;
 GLuint vboId, iboId, vaoId;
+GLuint lineIboId = 0; // the grid lines, drawn in place of a line polygon mode where there is none
 GLuint texId;
 GLuint progId = 0;
 
@@ -88,6 +101,11 @@ int main(int argc, char** argv)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+#ifdef __EMSCRIPTEN__
+    // The clear colour's alpha is 0: a canvas with an alpha channel would let the page show
+    // through.
+    glfwWindowHint(GLFW_ALPHA_BITS, 0);
+#endif
 
     window = glfwCreateWindow(800, 800, argv[0], nullptr, nullptr);
     if (!window) {
@@ -97,18 +115,19 @@ int main(int argc, char** argv)
     }
 
     // Kept from here on and refreshed by the framebuffer-size callback.
-    glfwGetWindowSize(window, &windowWidth, &windowHeight);
-    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+    readWindowSizes();
     std::cout << "GLFW window is created: " << windowWidth << "x" << windowHeight
               << " (Framebuffer: " << fbWidth << "x" << fbHeight << ")" << std::endl;
 
     glfwMakeContextCurrent(window);
+#ifndef __EMSCRIPTEN__
     if (!gladLoadGL(glfwGetProcAddress)) {
         // Nothing can be drawn without the entry points; say so instead of crashing in the loop.
         std::cout << "[ERROR] Failed to load OpenGL functions" << std::endl;
         glfwTerminate();
         return 1;
     }
+#endif
 
     std::cout << "OpenGL Version: " << glGetString(GL_VERSION) << std::endl;
     std::cout << "GLSL Version: " << glGetString(GL_SHADING_LANGUAGE_VERSION) << std::endl;
@@ -122,7 +141,11 @@ int main(int argc, char** argv)
     bmFont.loadFont(fontCourier20, bitmapCourier20);
     checkGlError("loadFont");
 
+#ifdef __EMSCRIPTEN__
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, pageResized);
+#else
     glfwSetFramebufferSizeCallback(window, framebufferSizeCallback);
+#endif
     glfwSetKeyCallback(window, keyCallback);
     glfwSetMouseButtonCallback(window, mouseButtonCallback);
     glfwSetCursorPosCallback(window, cursorPosCallback);
@@ -135,25 +158,46 @@ int main(int argc, char** argv)
 
     toPerspective();
     checkGlError("toPerspective");
+
+#ifdef __EMSCRIPTEN__
+    // The browser calls runFrame once per displayed frame, already in step with the display, and
+    // main does not return: the page lives on until Escape ends the loop in runFrame.
+    emscripten_set_main_loop(runFrame, 0, true);
+#else
     glfwSwapInterval(1);
+    while (!glfwWindowShouldClose(window))
+        runFrame();
+    shutDown();
+#endif
+    return 0;
+}
 
-    while (!glfwWindowShouldClose(window)) {
-        const double time = glfwGetTime();
-        const double frameTime = time - runTime;
-        runTime = time;
-
-        frame(frameTime);
-        checkGlError("frame");
-        postFrame(frameTime);
-        glfwPollEvents();
-        checkGlError("input callbacks");
+void runFrame()
+{
+#ifdef __EMSCRIPTEN__
+    if (glfwWindowShouldClose(window)) {
+        emscripten_cancel_main_loop();
+        shutDown();
+        return;
     }
+#endif
+    const double time = glfwGetTime();
+    const double frameTime = time - runTime;
+    runTime = time;
 
+    frame(frameTime);
+    checkGlError("frame");
+    postFrame(frameTime);
+    glfwPollEvents();
+    checkGlError("input callbacks");
+}
+
+void shutDown()
+{
     // The font outlives main; its GL objects must go while their context still exists.
     bmFont.release();
     glfwTerminate();
     std::cout << "Terminate program" << std::endl;
-    return 0;
 }
 
 ///////////////////////////////////////////////////////////////////////////////
@@ -191,6 +235,10 @@ void clearSharedMem()
         glDeleteBuffers(1, &iboId);
         iboId = 0;
     }
+    if (lineIboId) {
+        glDeleteBuffers(1, &lineIboId);
+        lineIboId = 0;
+    }
     if (vaoId) {
         glDeleteVertexArrays(1, &vaoId);
         vaoId = 0;
@@ -207,13 +255,60 @@ void errorCallback(int error, const char* description)
     std::cout << "[ERROR]: " << description << std::endl;
 }
 
-// The event's own sizes are not used: the sizes are read back from GLFW. Each query is a round
-// trip to the window system, so the sizes are read here and at start-up only, and every frame
-// uses the kept values.
-void framebufferSizeCallback(GLFWwindow*, int, int)
+#ifdef __EMSCRIPTEN__
+// The page's canvas fills the browser window: its CSS size is the window's and its drawing buffer
+// has the device's pixels, as a desktop framebuffer has on a hi-DPI screen. The browser's GLFW
+// knows neither, so the sizes are set and kept here.
+void readWindowSizes()
+{
+    windowWidth = EM_ASM_INT({ return window.innerWidth; });
+    windowHeight = EM_ASM_INT({ return window.innerHeight; });
+    const double ratio = emscripten_get_device_pixel_ratio();
+    fbWidth = int(std::lround(windowWidth * ratio));
+    fbHeight = int(std::lround(windowHeight * ratio));
+    EM_ASM(
+        {
+            Module.canvas.width = $0;
+            Module.canvas.height = $1;
+        },
+        fbWidth, fbHeight);
+}
+
+EM_BOOL pageResized(int, const EmscriptenUiEvent*, void*)
+{
+    readWindowSizes();
+    sizesChanged();
+    return EM_FALSE;
+}
+
+// The browser's GLFW reports the cursor in the canvas's own pixels; the viewer works in window
+// units, which are CSS pixels there.
+static void toWindowUnits(double& x, double& y)
+{
+    x *= double(windowWidth) / fbWidth;
+    y *= double(windowHeight) / fbHeight;
+}
+#else
+// Each query is a round trip to the window system, so the sizes are read at start-up and on
+// resize events only, and every frame uses the kept values.
+void readWindowSizes()
 {
     glfwGetWindowSize(window, &windowWidth, &windowHeight);
     glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+}
+
+static void toWindowUnits(double&, double&) {}
+
+// The event's own sizes are not used: the sizes are read back from GLFW.
+void framebufferSizeCallback(GLFWwindow*, int, int)
+{
+    readWindowSizes();
+    sizesChanged();
+}
+#endif
+
+void sizesChanged()
+{
     toPerspective();
     std::cout << "Framebuffer resized: " << fbWidth << "x" << fbHeight
               << " (Window: " << windowWidth << "x" << windowHeight << ")" << std::endl;
@@ -298,7 +393,11 @@ void initGL()
     glEnable(GL_CULL_FACE);
     glClearColor(0, 0, 0, 0);
     glClearStencil(0);
+#ifdef __EMSCRIPTEN__
+    glClearDepthf(1.0f);
+#else
     glClearDepth(1.0f);
+#endif
     glDepthFunc(GL_LEQUAL);
 }
 
@@ -360,6 +459,19 @@ bool initGLSL()
 ///////////////////////////////////////////////////////////////////////////////
 // Creates the sphere's vertex array and buffers on the first call and refills the buffers from
 // the current mesh on every call.
+#ifdef __EMSCRIPTEN__
+// The grid lines, for the wireframe that WebGL cannot draw as a polygon mode.
+static void uploadLineIndices()
+{
+    if (!lineIboId)
+        glGenBuffers(1, &lineIboId);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, lineIboId);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sphere.getLineIndexSize(), sphere.getLineIndices(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+#endif
+
 void initVBO()
 {
     if (!vaoId)
@@ -392,6 +504,9 @@ void initVBO()
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+#ifdef __EMSCRIPTEN__
+    uploadLineIndices();
+#endif
 
     std::cout << "VBO and VAO are initialized" << std::endl;
 }
@@ -416,6 +531,28 @@ static Matrix4 normalMatrixOf(const Matrix4& modelView)
     return normal;
 }
 
+#ifdef __EMSCRIPTEN__
+// WebGL has no polygon mode: the wireframe is the grid lines, the points are every vertex the
+// triangles use, drawn as points (their size is set in the vertex shader).
+static void drawSphere()
+{
+    if (drawMode == 1) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, lineIboId);
+        glDrawElements(GL_LINES, sphere.getLineIndexCount(), GL_UNSIGNED_INT, (void*)0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, iboId); // the vertex array's own again
+        return;
+    }
+    const GLenum primitive = drawMode == 2 ? GL_POINTS : GL_TRIANGLES;
+    glDrawElements(primitive, sphere.getIndexCount(), GL_UNSIGNED_INT, (void*)0);
+}
+#else
+// The polygon mode set by applyDrawMode chooses filled, lines or points.
+static void drawSphere()
+{
+    glDrawElements(GL_TRIANGLES, sphere.getIndexCount(), GL_UNSIGNED_INT, (void*)0);
+}
+#endif
+
 // Draws one frame; the frame time is not used.
 void frame(double)
 {
@@ -439,7 +576,7 @@ void frame(double)
     glUniform1i(uniformCubemapMode, cubemapMode);
 
     glBindVertexArray(vaoId);
-    glDrawElements(GL_TRIANGLES, sphere.getIndexCount(), GL_UNSIGNED_INT, (void*)0);
+    drawSphere();
 
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     glBindVertexArray(0);
@@ -454,15 +591,23 @@ void frame(double)
 ///////////////////////////////////////////////////////////////////////////////
 // Sets the polygon mode, depth test and culling for drawMode 0 filled, 1 wireframe, 2 points.
 // Wireframe and points show the far side, so the depth test and culling go off with them.
+// In a browser, drawSphere chooses the primitive instead of a polygon mode.
+static void setPolygonMode()
+{
+#ifndef __EMSCRIPTEN__
+    const GLenum modes[] = {GL_FILL, GL_LINE, GL_POINT};
+    glPolygonMode(GL_FRONT_AND_BACK, modes[drawMode]);
+#endif
+}
+
 static void applyDrawMode()
 {
+    setPolygonMode();
     if (drawMode == 0) {
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
         return;
     }
-    glPolygonMode(GL_FRONT_AND_BACK, drawMode == 1 ? GL_LINE : GL_POINT);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 }
@@ -504,6 +649,7 @@ void mouseButtonCallback(GLFWwindow*, int button, int action, int)
 {
     // a drag starts from the press position
     glfwGetCursorPos(window, &mouseX, &mouseY);
+    toWindowUnits(mouseX, mouseY);
 
     if (action != GLFW_PRESS && action != GLFW_RELEASE)
         return;
@@ -521,6 +667,7 @@ void mouseButtonCallback(GLFWwindow*, int button, int action, int)
 // there is nothing left to zoom. Nothing is clamped.
 void cursorPosCallback(GLFWwindow*, double x, double y)
 {
+    toWindowUnits(x, y);
     if (mouseLeftDown) {
         cameraAngleY += float(x - mouseX);
         cameraAngleX += float(y - mouseY);
@@ -548,25 +695,43 @@ static GLenum formatForBitCount(int bitCount)
     }
 }
 
-// (red, red, red, 1): what a luminance texture gave.
+// (red, red, red, 1): what a luminance texture gave. WebGL has no swizzle; there uploadImage
+// widens the grey to RGB instead.
 static void setGreySwizzle(GLenum target)
 {
+#ifdef __EMSCRIPTEN__
+    (void)target;
+#else
     const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
     glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+#endif
 }
 
-// Uploads level 0 of `target`. The reader's rows are tightly packed, so rows that are not a
-// multiple of 4 bytes go up with an unpack alignment of 1; the previous alignment is restored.
-static void uploadImage(GLenum target, const Image::Bmp& bmp, GLenum format)
+// Uploads level 0 of `target` from tightly packed rows: rows that are not a multiple of 4 bytes
+// go up with an unpack alignment of 1; the previous alignment is restored.
+static void uploadPixels(GLenum target, int width, int height, GLenum format,
+                         const unsigned char* pixels)
 {
-    const int rowBytes = bmp.getWidth() * (bmp.getBitCount() / 8);
+    const int channels = format == GL_RED ? 1 : format == GL_RGB ? 3 : 4;
     GLint previousAlignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
-    if (rowBytes % 4 != 0)
+    if (width * channels % 4 != 0)
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(target, 0, GLint(format), bmp.getWidth(), bmp.getHeight(), 0, format,
-                 GL_UNSIGNED_BYTE, bmp.getDataRGB());
+    glTexImage2D(target, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
+}
+
+static void uploadImage(GLenum target, const Image::Bmp& bmp, GLenum format)
+{
+    const int width = bmp.getWidth(), height = bmp.getHeight();
+#ifdef __EMSCRIPTEN__
+    if (format == GL_RED) {
+        const std::vector<unsigned char> rgb = greyToRgb(bmp.getDataRGB(), size_t(width) * height);
+        uploadPixels(target, width, height, GL_RGB, rgb.data());
+        return;
+    }
+#endif
+    uploadPixels(target, width, height, format, bmp.getDataRGB());
 }
 
 // A failed load deletes the half-made cube map, so that nothing is left behind or bound.
