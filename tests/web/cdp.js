@@ -1,0 +1,222 @@
+// A headless Chromium driven through the DevTools protocol over node's own WebSocket (node 20
+// needs --experimental-websocket); no npm package. WebGL 2 renders in software (SwiftShader),
+// so no GPU and no display are needed.
+//
+//   const { launchChromium } = require('./cdp.js');
+//   const browser = await launchChromium({ width: 800, height: 800 });
+//   const page = browser.page;
+//   page.on('Runtime.consoleAPICalled', (event) => ...);
+//   await page.navigate('http://127.0.0.1:8000/');
+//   const png = await page.screenshot();       // a Buffer
+//   await browser.close();                      // ends the browser by its PID
+//
+// The browser is the CHROMIUM setting when set, else chromium on PATH, else Debian's binary.
+'use strict';
+
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // not on PATH
+    }
+  }
+  if (fs.existsSync('/usr/lib/chromium/chromium')) return '/usr/lib/chromium/chromium';
+  throw new Error('No Chromium found: install chromium or set CHROMIUM to its path');
+}
+
+function chromiumArguments(userDataDir) {
+  const args = [
+    '--headless=new', '--remote-debugging-port=0', `--user-data-dir=${userDataDir}`,
+    // WebGL 2 in software; the plain SwiftShader GL gives a white page
+    '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--ignore-gpu-blocklist', '--hide-scrollbars',
+    // no traffic beyond the page under test (a closed network refuses it, noisily)
+    '--no-first-run', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--disable-quic', '--disable-extensions', '--mute-audio',
+    // frames keep coming while the page is not focused or visible
+    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+    '--disable-backgrounding-occluded-windows',
+  ];
+  // Chromium refuses to start as root with its sandbox; a user keeps it.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return args;
+}
+
+// Resolves with the browser's DevTools address, read from its standard error.
+function waitForDevToolsUrl(child, timeoutMs) {
+  return new Promise((resolve, reject) => {
+    let output = '';
+    const timer = setTimeout(
+      () => reject(new Error(`Chromium did not start within ${timeoutMs} ms:\n${output}`)),
+      timeoutMs);
+    child.stderr.on('data', (chunk) => {
+      output += chunk;
+      const match = output.match(/DevTools listening on (ws:\/\/\S+)/);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match[1]);
+      }
+    });
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`Chromium exited with ${code} before it listened:\n${output}`));
+    });
+  });
+}
+
+// One DevTools connection; sessions address one page each.
+class Connection {
+  constructor(socket) {
+    this.socket = socket;
+    this.nextId = 1;
+    this.pending = new Map();
+    this.listeners = new Set();
+    socket.addEventListener('message', (message) => this.dispatch(JSON.parse(message.data)));
+  }
+
+  dispatch(message) {
+    if (message.id !== undefined) {
+      const call = this.pending.get(message.id);
+      this.pending.delete(message.id);
+      if (message.error) call.reject(new Error(`${call.method}: ${message.error.message}`));
+      else call.resolve(message.result);
+      return;
+    }
+    for (const listener of this.listeners) listener(message);
+  }
+
+  send(method, params = {}, sessionId = undefined) {
+    const id = this.nextId++;
+    this.socket.send(JSON.stringify({ id, method, params, sessionId }));
+    return new Promise((resolve, reject) => this.pending.set(id, { method, resolve, reject }));
+  }
+}
+
+class Page {
+  constructor(connection, sessionId) {
+    this.connection = connection;
+    this.sessionId = sessionId;
+  }
+
+  send(method, params = {}) {
+    return this.connection.send(method, params, this.sessionId);
+  }
+
+  // Calls listener(params) for each event of that name from this page; returns the remover.
+  on(method, listener) {
+    const filter = (message) => {
+      if (message.sessionId === this.sessionId && message.method === method) listener(message.params);
+    };
+    this.connection.listeners.add(filter);
+    return () => this.connection.listeners.delete(filter);
+  }
+
+  // The first event of that name whose params satisfy the predicate, within the time.
+  waitFor(method, predicate = () => true, timeoutMs = 30000) {
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        remove();
+        reject(new Error(`no ${method} within ${timeoutMs} ms`));
+      }, timeoutMs);
+      const remove = this.on(method, (params) => {
+        if (!predicate(params)) return;
+        clearTimeout(timer);
+        remove();
+        resolve(params);
+      });
+    });
+  }
+
+  async navigate(url) {
+    const loaded = this.waitFor('Page.loadEventFired');
+    const result = await this.send('Page.navigate', { url });
+    if (result.errorText) throw new Error(`navigation to ${url} failed: ${result.errorText}`);
+    await loaded;
+  }
+
+  // The value of a JavaScript expression in the page (awaited when it is a promise).
+  async evaluate(expression) {
+    const result = await this.send('Runtime.evaluate',
+                                   { expression, returnByValue: true, awaitPromise: true });
+    if (result.exceptionDetails) throw new Error(`${expression}: ${result.exceptionDetails.text}`);
+    return result.result.value;
+  }
+
+  async screenshot() {
+    const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
+    return Buffer.from(data, 'base64');
+  }
+
+  // A key press and release, as the browser's keyboard gives them. key: 'Escape', ' ', 'd' ...
+  async pressKey(key, code, keyCode) {
+    const event = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
+    await this.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event,
+                                                text: key.length === 1 ? key : undefined });
+    await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+  }
+
+  // A drag with one button ('left' or 'right') from (x, y) by (dx, dy) in CSS pixels, in steps.
+  async drag(button, x, y, dx, dy, steps = 10) {
+    const buttons = button === 'left' ? 1 : 2;
+    await this.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y });
+    await this.send('Input.dispatchMouseEvent',
+                    { type: 'mousePressed', x, y, button, buttons, clickCount: 1 });
+    for (let i = 1; i <= steps; ++i) {
+      await this.send('Input.dispatchMouseEvent', { type: 'mouseMoved', button, buttons,
+                                                    x: x + (dx * i) / steps,
+                                                    y: y + (dy * i) / steps });
+    }
+    await this.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: x + dx, y: y + dy,
+                                                  button, buttons: 0, clickCount: 1 });
+  }
+}
+
+// Starts a browser with one page of the given viewport (CSS pixels and device pixel ratio).
+// Page, Runtime and Log events are on.
+async function launchChromium({ width = 800, height = 800, deviceScaleFactor = 1,
+                                timeoutMs = 30000 } = {}) {
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'cubesphere-chromium-'));
+  const child = spawn(findChromium(), [...chromiumArguments(userDataDir), 'about:blank'],
+                      { stdio: ['ignore', 'ignore', 'pipe'] });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const close = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      process.kill(child.pid, 'SIGTERM');
+      const killer = setTimeout(() => process.kill(child.pid, 'SIGKILL'), 5000);
+      await exited;
+      clearTimeout(killer);
+    }
+    // Its helper processes may still be writing for a moment after it exits.
+    fs.rmSync(userDataDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  };
+  try {
+    const url = await waitForDevToolsUrl(child, timeoutMs);
+    const socket = new WebSocket(url);
+    await new Promise((resolve, reject) => {
+      socket.addEventListener('open', resolve);
+      socket.addEventListener('error', () => reject(new Error(`cannot connect to ${url}`)));
+    });
+    const connection = new Connection(socket);
+    const { targetId } = await connection.send('Target.createTarget', { url: 'about:blank' });
+    const { sessionId } = await connection.send('Target.attachToTarget',
+                                                { targetId, flatten: true });
+    const page = new Page(connection, sessionId);
+    await Promise.all([page.send('Page.enable'), page.send('Runtime.enable'),
+                       page.send('Log.enable')]);
+    await page.send('Emulation.setDeviceMetricsOverride',
+                    { width, height, deviceScaleFactor, mobile: false });
+    return { page, pid: child.pid, close: async () => { socket.close(); await close(); } };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
+module.exports = { launchChromium, findChromium };
