@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the viewer and starts it in build/run. With no display it
-# gives a guided tour instead: the viewer runs in a private Xvfb, driven by X input events,
-# and a screenshot of each step goes into build/run/tour.
+# Installs what running needs (scripts/install-deps.sh run), builds the viewer and the tools the
+# README uses with it (make_cubemap, cubesphere_export), makes the Earth cube map once in
+# build/run and starts the viewer there with this script's arguments. With no display it gives
+# a guided tour instead: the viewer runs in a private Xvfb, driven by X input events, and a
+# screenshot of each step goes into build/run/tour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh run
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target cubesphere make_cubemap
+# Tests and benchmarks are left out: they need packages running does not (scripts/test.sh
+# turns them back on in the same build folder).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESPHERE_TESTS=OFF \
+  -DCUBESPHERE_BENCHMARKS=OFF >/dev/null
+cmake --build build -j "${CUBESPHERE_JOBS:-$(nproc)}" --target cubesphere make_cubemap cubesphere_export
 mkdir -p build/run
 viewer=$PWD/build/src/cubesphere
 cd build/run
@@ -21,7 +26,7 @@ for face in 0 1 2 3 4 5; do
 done
 
 if [ -n "${DISPLAY:-}" ]; then
-  exec "$viewer"
+  exec "$viewer" "$@"
 fi
 
 exec "$OLDPWD/scripts/tour.sh" "$viewer" "$PWD" "$PWD/tour"

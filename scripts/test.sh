@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the project and runs the whole test suite twice: a normal
-# g++ build, then (after fuzzing the BMP reader for a minute) a clang build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, both with warnings as errors. The sanitizer
-# suite comes last so that the run ends with its summary. Without a display the suite runs
-# under Xvfb.
-set -euo pipefail
+# Installs what is missing, then runs every test stage in turn and ends with a summary:
+#   1. the test suite in a g++ build,
+#   2. a 60 s fuzz run of the BMP reader (clang, libFuzzer),
+#   3. the test suite again in a clang build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Both suites build with warnings as errors and run under Xvfb when there is no display. A
+# failing stage does not stop the later ones; the exit status is 1 if any stage failed. The
+# closing lines list the tests that were skipped and why (in a plain clone: those that need
+# the outside data of CUBESPHERE_SHARED_DIR).
+# CUBESPHERE_JOBS sets the parallel build and test jobs (default: the cores, at most 8).
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test || exit 1
 
-# The machine is shared: at most 8 jobs.
-jobs=$(nproc)
-[ "$jobs" -gt 8 ] && jobs=8
+jobs=${CUBESPHERE_JOBS:-$(nproc)}
+[ -z "${CUBESPHERE_JOBS:-}" ] && [ "$jobs" -gt 8 ] && jobs=8
 # Fast unwinding: the slow unwinder deadlocks inside libgcc once the GL driver's JIT has
 # registered its frames. The driver's own leaks are matched by module name, which works only
 # while the driver stays mapped; Mesa unloads it when a display closes, so the sanitizer
@@ -19,35 +22,108 @@ export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-run_suite() {
-  local dir=$1 preload=$2
-  shift 2
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESPHERE_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+results=() # "stage: passed|FAILED"
+junit_files=()
+
+with_display() {
   if [ -n "${DISPLAY:-}" ]; then
-    env LD_PRELOAD="$preload" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+    "$@"
   else
-    xvfb-run -a -s "-screen 0 1024x1024x24" \
-      env LD_PRELOAD="$preload" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+    xvfb-run -a -s "-screen 0 1024x1024x24" "$@"
   fi
 }
 
-echo "== Tests =="
-run_suite build "" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
-echo "== Fuzzing the BMP reader for 60 s =="
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DCUBESPHERE_FUZZ=ON -DCUBESPHERE_TESTS=OFF \
-  -DCUBESPHERE_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target fuzz_bmp_read
-# The corpus grows from run to run, seeded with the conformance suite's images.
-# A finding is saved under build-fuzz/findings/ and fails the run.
-mkdir -p build-fuzz/corpus build-fuzz/findings
-ASAN_OPTIONS="detect_leaks=1" build-fuzz/tests/fuzz/fuzz_bmp_read -max_total_time=60 \
-  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ \
-  build-fuzz/corpus ../shared/bmpsuite/images/{g,q,b,x}
+# run_suite DIR PRELOAD CMAKE_ARGS...: configures, builds and runs the suite in DIR.
+run_suite() {
+  local dir=$1 preload=$2
+  shift 2
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESPHERE_WERROR=ON \
+    -DCUBESPHERE_TESTS=ON "$@" >/dev/null &&
+    cmake --build "$dir" -j "$jobs" &&
+    junit_files+=("$dir/ctest-results.xml") &&
+    with_display env LD_PRELOAD="$preload" ctest --test-dir "$dir" -j "$jobs" \
+      --output-on-failure --output-junit ctest-results.xml
+}
 
-echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
-GL_DRIVER_PRELOAD="$(echo /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libGLX_mesa.so.0)"
-run_suite build-asan "$GL_DRIVER_PRELOAD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCUBESPHERE_SANITIZE=ON -DCUBESPHERE_BENCHMARKS=OFF
+# stage NAME FUNCTION: runs one stage and records its outcome.
+stage() {
+  echo "== $1 =="
+  if "$2"; then
+    results+=("$1: passed")
+  else
+    results+=("$1: FAILED")
+  fi
+}
 
+gcc_suite() {
+  run_suite build "" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCUBESPHERE_BENCHMARKS=ON
+}
+
+# The corpus grows from run to run. It is seeded with files the project writes itself and,
+# when the outside data is there, with the conformance suite's images. A finding is saved
+# under build-fuzz/findings/ and fails the run.
+fuzz_bmp_reader() {
+  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DCUBESPHERE_FUZZ=ON -DCUBESPHERE_TESTS=OFF \
+    -DCUBESPHERE_BENCHMARKS=OFF >/dev/null &&
+    cmake --build build-fuzz -j "$jobs" --target fuzz_bmp_read make_fuzz_seeds || return 1
+  mkdir -p build-fuzz/corpus build-fuzz/findings
+  build-fuzz/tests/fuzz/make_fuzz_seeds build-fuzz/seeds || return 1
+  local seeds=(build-fuzz/seeds) shared
+  shared=$(sed -n 's/^CUBESPHERE_SHARED_DIR:PATH=//p' build-fuzz/CMakeCache.txt)
+  if [ -n "$shared" ]; then
+    seeds+=("$shared"/bmpsuite/images/{g,q,b,x})
+  else
+    skipped_notes+=("fuzz seeds: only the project's own files; the bmpsuite images need CUBESPHERE_SHARED_DIR")
+  fi
+  build-fuzz/tests/fuzz/fuzz_bmp_read -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ build-fuzz/corpus "${seeds[@]}"
+}
+
+sanitizer_suite() {
+  local preload
+  preload="$(echo /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libGLX_mesa.so.0)"
+  run_suite build-asan "$preload" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCUBESPHERE_SANITIZE=ON -DCUBESPHERE_BENCHMARKS=OFF
+}
+
+# Each skipped test of the suites' results with the reason it gave.
+list_skipped() {
+  python3 - "$@" <<'EOF'
+import re, sys, xml.etree.ElementTree as ET
+for path in sys.argv[1:]:
+    try:
+        cases = ET.parse(path).getroot().iter("testcase")
+    except (OSError, ET.ParseError):
+        continue
+    suite = path.split("/")[0]
+    for case in cases:
+        if case.get("status") != "notrun" and case.find("skipped") is None:
+            continue
+        out = case.findtext("system-out") or ""
+        reasons = re.findall(r"(?:SKIPPED: |Skipped\n)(.+)", out)
+        reason = reasons[0].strip() if reasons else "no reason given"
+        print(f"  {suite}: {case.get('name')}: {reason}")
+EOF
+}
+
+summary() {
+  echo "== Summary =="
+  printf '  %s\n' "${results[@]}"
+  local skipped
+  skipped=$(list_skipped "${junit_files[@]}")
+  if [ -n "$skipped" ] || [ ${#skipped_notes[@]} -gt 0 ]; then
+    echo "Skipped:"
+    [ -n "$skipped" ] && echo "$skipped"
+    [ ${#skipped_notes[@]} -gt 0 ] && printf '  %s\n' "${skipped_notes[@]}"
+  else
+    echo "Nothing was skipped."
+  fi
+  ! printf '%s\n' "${results[@]}" | grep -q FAILED
+}
+
+skipped_notes=()
+stage "Tests (g++)" gcc_suite
+stage "Fuzzing the BMP reader for 60 s" fuzz_bmp_reader
+stage "Tests with AddressSanitizer and UndefinedBehaviorSanitizer (clang)" sanitizer_suite
+summary
