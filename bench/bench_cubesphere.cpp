@@ -1,9 +1,12 @@
-// Time of the smooth and flat mesh builds, next to the two limits they are judged against:
-// allocating and first touching the output bytes, and a warm copy of them.
+// Time of the smooth and flat mesh builds, next to the limits they are judged against:
+// allocating and first touching the output bytes, a warm copy of them, and the common
+// cube-sphere recipe of another library per vertex.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -150,6 +153,133 @@ void BM_WarmMemcpyFlat(benchmark::State& state)
     warmCopy(state, false);
 }
 
+// The usual cube-sphere recipe of three.js, ported line for line to C++ as the baseline per
+// vertex: a box of s x s x s segments (its BoxGeometry: growable arrays of numbers, then typed
+// copies of them), every position normalised and scaled to the radius, then the normals
+// recomputed from the triangles (computeVertexNormals). Arithmetic in double, as JavaScript's;
+// storage in float, as its typed arrays. It makes no interleaved array and no wire-frame.
+struct RecipeMesh
+{
+    std::vector<float> positions, normals, uvs;
+    std::vector<unsigned int> indices;
+};
+
+struct Vector3d
+{
+    double v[3];
+};
+
+void buildPlane(int u, int v, int w, double udir, double vdir, double width, double height,
+                double depth, int gridX, int gridY, std::vector<double>& positions,
+                std::vector<double>& normals, std::vector<double>& uvs,
+                std::vector<unsigned int>& indices)
+{
+    const unsigned int first = (unsigned int)(positions.size() / 3);
+    const double segmentWidth = width / gridX, segmentHeight = height / gridY;
+    const int gridX1 = gridX + 1, gridY1 = gridY + 1;
+    for (int iy = 0; iy < gridY1; ++iy) {
+        const double y = iy * segmentHeight - height / 2;
+        for (int ix = 0; ix < gridX1; ++ix) {
+            const double x = ix * segmentWidth - width / 2;
+            Vector3d vector = {};
+            vector.v[u] = x * udir;
+            vector.v[v] = y * vdir;
+            vector.v[w] = depth / 2;
+            positions.insert(positions.end(), vector.v, vector.v + 3);
+            vector = {};
+            vector.v[w] = depth > 0 ? 1 : -1;
+            normals.insert(normals.end(), vector.v, vector.v + 3);
+            uvs.push_back((double)ix / gridX);
+            uvs.push_back(1 - (double)iy / gridY);
+        }
+    }
+    for (int iy = 0; iy < gridY; ++iy) {
+        for (int ix = 0; ix < gridX; ++ix) {
+            const unsigned int a = first + ix + gridX1 * iy;
+            const unsigned int b = first + ix + gridX1 * (iy + 1);
+            const unsigned int c = first + (ix + 1) + gridX1 * (iy + 1);
+            const unsigned int d = first + (ix + 1) + gridX1 * iy;
+            indices.insert(indices.end(), {a, b, d, b, c, d});
+        }
+    }
+}
+
+void normalise(double* v)
+{
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int a = 0; a < 3; ++a)
+        v[a] /= length ? length : 1;
+}
+
+void computeVertexNormals(RecipeMesh& mesh)
+{
+    std::fill(mesh.normals.begin(), mesh.normals.end(), 0.0f);
+    const float* p = mesh.positions.data();
+    float* n = mesh.normals.data();
+    for (size_t t = 0; t < mesh.indices.size(); t += 3) {
+        const unsigned int ia = mesh.indices[t], ib = mesh.indices[t + 1], ic = mesh.indices[t + 2];
+        double cb[3], ab[3], cross[3];
+        for (int a = 0; a < 3; ++a) {
+            cb[a] = (double)p[3 * ic + a] - p[3 * ib + a];
+            ab[a] = (double)p[3 * ia + a] - p[3 * ib + a];
+        }
+        cross[0] = cb[1] * ab[2] - cb[2] * ab[1];
+        cross[1] = cb[2] * ab[0] - cb[0] * ab[2];
+        cross[2] = cb[0] * ab[1] - cb[1] * ab[0];
+        for (unsigned int i : {ia, ib, ic})
+            for (int a = 0; a < 3; ++a)
+                n[3 * i + a] = (float)(n[3 * i + a] + cross[a]);
+    }
+    for (size_t i = 0; i < mesh.normals.size(); i += 3) {
+        double normal[3] = {n[i], n[i + 1], n[i + 2]};
+        normalise(normal);
+        for (int a = 0; a < 3; ++a)
+            n[i + a] = (float)normal[a];
+    }
+}
+
+RecipeMesh buildRecipeSphere(float radius, int s)
+{
+    std::vector<double> positions, normals, uvs;
+    std::vector<unsigned int> indices;
+    const int X = 0, Y = 1, Z = 2;
+    buildPlane(Z, Y, X, -1, -1, 1, 1, 1, s, s, positions, normals, uvs, indices);  // +x
+    buildPlane(Z, Y, X, 1, -1, 1, 1, -1, s, s, positions, normals, uvs, indices);  // -x
+    buildPlane(X, Z, Y, 1, 1, 1, 1, 1, s, s, positions, normals, uvs, indices);    // +y
+    buildPlane(X, Z, Y, 1, -1, 1, 1, -1, s, s, positions, normals, uvs, indices);  // -y
+    buildPlane(X, Y, Z, 1, -1, 1, 1, 1, s, s, positions, normals, uvs, indices);   // +z
+    buildPlane(X, Y, Z, -1, -1, 1, 1, -1, s, s, positions, normals, uvs, indices); // -z
+
+    RecipeMesh mesh;
+    mesh.positions.assign(positions.begin(), positions.end());
+    mesh.normals.assign(normals.begin(), normals.end());
+    mesh.uvs.assign(uvs.begin(), uvs.end());
+    mesh.indices = std::move(indices);
+    for (size_t i = 0; i < mesh.positions.size(); i += 3) {
+        double v[3] = {mesh.positions[i], mesh.positions[i + 1], mesh.positions[i + 2]};
+        normalise(v);
+        for (int a = 0; a < 3; ++a)
+            mesh.positions[i + a] = (float)(v[a] * radius);
+    }
+    computeVertexNormals(mesh);
+    return mesh;
+}
+
+// Reported per vertex of the recipe's mesh, which has the smooth mesh's vertex count.
+void BM_ThreeJsRecipe(benchmark::State& state)
+{
+    const int s = (int)state.range(0);
+    std::optional<RecipeMesh> mesh;
+    for (auto _ : state) {
+        mesh.emplace(buildRecipeSphere(1.0f, s));
+        benchmark::DoNotOptimize(mesh->normals.data());
+        state.PauseTiming();
+        mesh.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed((int64_t)(state.iterations() * vertexCountOf((size_t)s, true)));
+}
+
 void subdivisions(benchmark::internal::Benchmark* b)
 {
     b->Arg(40)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -165,6 +295,7 @@ BENCHMARK(BM_BuildFlat)->Apply(subdivisions);
 BENCHMARK(BM_AllocateAndTouchFlat)->Apply(subdivisions);
 BENCHMARK(BM_VectorAppendFlat)->Apply(subdivisions);
 BENCHMARK(BM_WarmMemcpyFlat)->Apply(subdivisions);
+BENCHMARK(BM_ThreeJsRecipe)->Apply(subdivisions);
 
 int main(int argc, char** argv)
 {

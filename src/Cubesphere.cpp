@@ -9,6 +9,7 @@
 #endif
 
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 namespace {
@@ -19,17 +20,58 @@ const float FACE_NORMAL_EPSILON = 0.000001f;
 // Faces in array order; each derived face is a rotation of +X, so windings carry over.
 enum Face { PLUS_X, MINUS_X, PLUS_Y, MINUS_Y, PLUS_Z, MINUS_Z, FACE_COUNT };
 
-// Maps a +X position or normal onto `face`.
-inline void mapToFace(int face, const float* in, float* out)
+// Maps a +X position or normal onto face F; a template, so that each face's loop is written
+// without a branch per vertex.
+template <int F> inline void mapToFace(const float* in, float* out)
 {
     const float x = in[0], y = in[1], z = in[2];
-    switch (face) {
+    switch (F) {
     case MINUS_X: out[0] = -x, out[1] = y, out[2] = -z; break;
     case PLUS_Y: out[0] = -z, out[1] = x, out[2] = -y; break;
     case MINUS_Y: out[0] = -z, out[1] = -x, out[2] = y; break;
     case PLUS_Z: out[0] = -z, out[1] = y, out[2] = x; break;
     case MINUS_Z: out[0] = z, out[1] = y, out[2] = -x; break;
     default: out[0] = x, out[1] = y, out[2] = z; break;
+    }
+}
+
+// Where a derived face's vertices go: its part of each array, written in one pass.
+struct FaceVertexOutput
+{
+    float* positions;
+    float* normals;
+    float* texCoords;
+    float* interleaved;
+};
+
+// Writes the `count` +X vertices, read from the interleaved array, mapped onto face F.
+template <int F>
+void writeDerivedFace(const float* plusX, size_t count, const FaceVertexOutput& out)
+{
+    for (size_t k = 0; k < count; ++k) {
+        const float* in = plusX + 8 * k;
+        float* interleaved = out.interleaved + 8 * k;
+        float position[3], normal[3];
+        mapToFace<F>(in, position);
+        mapToFace<F>(in + 3, normal);
+        for (int a = 0; a < 3; ++a) {
+            out.positions[3 * k + a] = interleaved[a] = position[a];
+            out.normals[3 * k + a] = interleaved[3 + a] = normal[a];
+        }
+        out.texCoords[2 * k] = interleaved[6] = in[6];
+        out.texCoords[2 * k + 1] = interleaved[7] = in[7];
+    }
+}
+
+void writeDerivedFace(int face, const float* plusX, size_t count, const FaceVertexOutput& out)
+{
+    switch (face) {
+    case MINUS_X: writeDerivedFace<MINUS_X>(plusX, count, out); break;
+    case PLUS_Y: writeDerivedFace<PLUS_Y>(plusX, count, out); break;
+    case MINUS_Y: writeDerivedFace<MINUS_Y>(plusX, count, out); break;
+    case PLUS_Z: writeDerivedFace<PLUS_Z>(plusX, count, out); break;
+    case MINUS_Z: writeDerivedFace<MINUS_Z>(plusX, count, out); break;
+    default: break;
     }
 }
 
@@ -47,15 +89,17 @@ CellSides cellSidesOf(int face)
     }
 }
 
-// Appends the two edges `sides` of the cell with these corner vertices.
-void appendCellLines(GrowableArray<unsigned int>& lines, CellSides sides, unsigned int topLeft,
-                     unsigned int bottomLeft, unsigned int topRight, unsigned int bottomRight)
+// Writes the two edges `sides` of the cell with these corner vertices: four line indices.
+inline void writeCellLines(unsigned int* out, CellSides sides, unsigned int topLeft,
+                           unsigned int bottomLeft, unsigned int topRight, unsigned int bottomRight)
 {
-    switch (sides) {
-    case CellSides::LeftTop: lines.append({topLeft, bottomLeft, topLeft, topRight}); break;
-    case CellSides::LeftBottom: lines.append({topLeft, bottomLeft, bottomLeft, bottomRight}); break;
-    case CellSides::TopRight: lines.append({topLeft, topRight, topRight, bottomRight}); break;
-    }
+    const unsigned int leftTop[4] = {topLeft, bottomLeft, topLeft, topRight};
+    const unsigned int leftBottom[4] = {topLeft, bottomLeft, bottomLeft, bottomRight};
+    const unsigned int topRightSides[4] = {topLeft, topRight, topRight, bottomRight};
+    const unsigned int* chosen = sides == CellSides::LeftTop      ? leftTop
+                                 : sides == CellSides::LeftBottom ? leftBottom
+                                                                  : topRightSides;
+    std::memcpy(out, chosen, sizeof(leftTop));
 }
 
 } // namespace
@@ -195,6 +239,7 @@ void Cubesphere::buildVerticesSmooth()
             addVertex(p[0] * radius, p[1] * radius, p[2] * radius);
             addNormal(p[0], p[1], p[2]);
             addTexCoord((float)j / steps, (float)i / steps);
+            addInterleavedVertex(k);
             if (i < n - 1 && j < n - 1) {
                 const unsigned int k1 = k, k2 = k + n;
                 addIndices(k1, k2, k1 + 1);
@@ -211,18 +256,18 @@ void Cubesphere::buildVerticesSmooth()
     for (int face = MINUS_X; face < FACE_COUNT; ++face) {
         const unsigned int base = (unsigned int)vertices.size() / 3;
         appendDerivedFaceVertices(face, plusXVertexCount);
-        appendDerivedFaceIndices(base, plusXIndexCount);
+        appendDerivedFaceIndices(face, base, plusXIndexCount);
 
         const CellSides sides = cellSidesOf(face);
+        unsigned int* out = lineIndices.extend(plusXLineCount, face == FACE_COUNT - 1);
+        const unsigned int* plusX = lineIndices.data();
         for (unsigned int g = 0; g < plusXLineCount; g += 4) {
             // the +X cell's (k1, k2, k1, k1 + 1): top-left, bottom-left, top-left, top-right
-            const unsigned int bottomLeft = base + lineIndices[g + 1];
-            appendCellLines(lineIndices, sides, base + lineIndices[g], bottomLeft,
-                            base + lineIndices[g + 3], bottomLeft + 1);
+            const unsigned int bottomLeft = base + plusX[g + 1];
+            writeCellLines(out + g, sides, base + plusX[g], bottomLeft, base + plusX[g + 3],
+                           bottomLeft + 1);
         }
     }
-
-    buildInterleavedVertices();
 }
 
 ///////////////////////////////////////////////////////////////////////////////
@@ -255,6 +300,8 @@ void Cubesphere::buildVerticesFlat()
             addNormals(normal, normal, normal, normal);
             addTexCoords(texCoordsOfCorners[0], texCoordsOfCorners[1], texCoordsOfCorners[2],
                          texCoordsOfCorners[3]);
+            for (unsigned int c = 0; c < 4; ++c)
+                addInterleavedVertex(k + c);
             addIndices(k, k + 1, k + 2);
             addIndices(k + 2, k + 1, k + 3);
             // left and top edges of the cell
@@ -269,36 +316,38 @@ void Cubesphere::buildVerticesFlat()
     for (int face = MINUS_X; face < FACE_COUNT; ++face) {
         const unsigned int base = (unsigned int)vertices.size() / 3;
         appendDerivedFaceVertices(face, plusXVertexCount);
-        appendDerivedFaceIndices(base, plusXIndexCount);
+        appendDerivedFaceIndices(face, base, plusXIndexCount);
 
         const CellSides sides = cellSidesOf(face);
+        unsigned int* out = lineIndices.extend(4 * (size_t)cellCount, face == FACE_COUNT - 1);
         for (unsigned int c = 0; c < cellCount; ++c) {
             const unsigned int b = base + 4 * c; // corners in the order TL, BL, TR, BR
-            appendCellLines(lineIndices, sides, b, b + 1, b + 2, b + 3);
+            writeCellLines(out + 4 * c, sides, b, b + 1, b + 2, b + 3);
         }
     }
-
-    buildInterleavedVertices();
 }
 
-// Appends the +X vertices mapped onto `face`. The +X entries are read by index: the arrays
-// may move while they grow.
+// Appends the +X vertices mapped onto `face` to all four vertex arrays in one pass. Each
+// array grows once for the whole face; the +X entries are read afterwards, by their place at
+// the start of the interleaved array, since growing may move the arrays.
 void Cubesphere::appendDerivedFaceVertices(int face, unsigned int plusXVertexCount)
 {
-    for (unsigned int k = 0; k < plusXVertexCount; ++k) {
-        float mapped[3];
-        mapToFace(face, &vertices[3 * k], mapped);
-        addVertex(mapped[0], mapped[1], mapped[2]);
-        addTexCoord(texCoords[2 * k], texCoords[2 * k + 1]);
-        mapToFace(face, &normals[3 * k], mapped);
-        addNormal(mapped[0], mapped[1], mapped[2]);
-    }
+    const size_t count = plusXVertexCount;
+    const bool lastFace = face == FACE_COUNT - 1;
+    FaceVertexOutput out;
+    out.positions = vertices.extend(3 * count, lastFace);
+    out.normals = normals.extend(3 * count, lastFace);
+    out.texCoords = texCoords.extend(2 * count, lastFace);
+    out.interleaved = interleavedVertices.extend(8 * count, lastFace);
+    writeDerivedFace(face, interleavedVertices.data(), count, out);
 }
 
-void Cubesphere::appendDerivedFaceIndices(unsigned int base, unsigned int plusXIndexCount)
+void Cubesphere::appendDerivedFaceIndices(int face, unsigned int base, unsigned int plusXIndexCount)
 {
+    unsigned int* out = indices.extend(plusXIndexCount, face == FACE_COUNT - 1);
+    const unsigned int* plusX = indices.data();
     for (unsigned int i = 0; i < plusXIndexCount; ++i)
-        indices.push_back(base + indices[i]);
+        out[i] = base + plusX[i];
 }
 
 void Cubesphere::computeFaceNormal(const float* p1, const float* p2, const float* p3, float* normal)
@@ -334,6 +383,7 @@ void Cubesphere::scaleVertex(float* v, float scale)
 ///////////////////////////////////////////////////////////////////////////////
 // array building
 ///////////////////////////////////////////////////////////////////////////////
+// The interleaved array goes too: the builds write it alongside the other four.
 void Cubesphere::clearArrays()
 {
     vertices.release();
@@ -341,26 +391,7 @@ void Cubesphere::clearArrays()
     texCoords.release();
     indices.release();
     lineIndices.release();
-}
-
-void Cubesphere::addVertex(float x, float y, float z)
-{
-    vertices.append({x, y, z});
-}
-
-void Cubesphere::addNormal(float x, float y, float z)
-{
-    normals.append({x, y, z});
-}
-
-void Cubesphere::addTexCoord(float s, float t)
-{
-    texCoords.append({s, t});
-}
-
-void Cubesphere::addIndices(unsigned int i1, unsigned int i2, unsigned int i3)
-{
-    indices.append({i1, i2, i3});
+    interleavedVertices.release();
 }
 
 void Cubesphere::addVertices(const float* v1, const float* v2, const float* v3, const float* v4)
@@ -379,18 +410,6 @@ void Cubesphere::addTexCoords(const float* t1, const float* t2, const float* t3,
 {
     for (const float* t : {t1, t2, t3, t4})
         addTexCoord(t[0], t[1]);
-}
-
-void Cubesphere::buildInterleavedVertices()
-{
-    interleavedVertices.release();
-    const size_t count = vertices.size() / 3;
-    for (size_t k = 0; k < count; ++k) {
-        const float* p = &vertices[3 * k];
-        const float* n = &normals[3 * k];
-        const float* t = &texCoords[2 * k];
-        interleavedVertices.append({p[0], p[1], p[2], n[0], n[1], n[2], t[0], t[1]});
-    }
 }
 
 #ifndef __EMSCRIPTEN__

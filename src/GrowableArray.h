@@ -1,23 +1,35 @@
 // A growable array of plain values, grown by appending, for the mesh's large arrays.
 // Why not std::vector: each time a vector grows it copies everything into a fresh block and
 // frees the old one, and on Linux the fresh pages cost far more than the copy; appending a
-// large mesh to vectors took 3.4 times as long as touching its bytes once. This array grows
-// with realloc, which moves a large block by remapping its pages, so the pages already
-// written are never faulted in again (docs/performance.md has the figures).
+// large mesh to vectors took 3.4 times as long as touching its bytes once. This array keeps
+// small blocks in the heap and gives blocks of 2 MiB and more mappings of their own, on huge
+// pages where the system has them: a growth moves such a block by remapping its pages, so the
+// pages already written are never faulted in again, and each fresh 2 MiB costs one fault
+// instead of 512 (docs/performance.md has the figures).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 #include <type_traits>
 #include <utility>
 
+// Block storage behind GrowableArray, in bytes; every block is released with the size it was
+// made or last resized with. Both allocating calls throw std::bad_alloc and then leave the
+// block as it was.
+namespace GrowableBlock {
+// Blocks of this size and more are mappings of their own, starting on a multiple of it.
+constexpr size_t LARGE_BYTES = size_t(2) << 20;
+void* allocate(size_t bytes);
+void* resize(void* block, size_t oldBytes, size_t newBytes);
+void release(void* block, size_t bytes) noexcept;
+} // namespace GrowableBlock
+
 template <typename T> class GrowableArray
 {
-    static_assert(std::is_trivially_copyable<T>::value, "values are moved with realloc");
+    static_assert(std::is_trivially_copyable<T>::value, "values are moved as bytes");
 
 public:
     GrowableArray() = default;
@@ -28,7 +40,7 @@ public:
         swap(other);
         return *this;
     }
-    ~GrowableArray() { std::free(values); }
+    ~GrowableArray() { release(); }
 
     void swap(GrowableArray& other) noexcept
     {
@@ -42,7 +54,7 @@ public:
     void push_back(T value)
     {
         if (count == capacity)
-            grow();
+            grow(1);
         values[count++] = value;
     }
 
@@ -50,16 +62,33 @@ public:
     // values may come from this array.
     void append(std::initializer_list<T> list)
     {
-        while (capacity - count < list.size())
-            grow();
+        if (capacity - count < list.size())
+            grow(list.size());
         std::memcpy(values + count, list.begin(), list.size() * sizeof(T));
         count += list.size();
+    }
+
+    // Appends `added` values for the caller to write and returns the first of them, growing
+    // at most once; for appending in large pieces. Pointers into the array taken before the
+    // call may be stale after it. For the last piece the block is sized to end with it, so
+    // that the partly filled end of a large array is not faulted in as a whole huge page.
+    T* extend(size_t added, bool lastPiece = false)
+    {
+        const size_t needed = checkedSum(count, added);
+        if (lastPiece && needed != capacity)
+            growTo(needed);
+        else if (capacity - count < added)
+            grow(added);
+        T* first = values + count;
+        count = needed;
+        return first;
     }
 
     // Empties the array and gives its storage back.
     void release()
     {
-        std::free(values);
+        if (values)
+            GrowableBlock::release(values, capacity * sizeof(T));
         values = nullptr;
         count = capacity = 0;
     }
@@ -72,27 +101,44 @@ public:
     const T& operator[](size_t i) const { return values[i]; }
 
 private:
-    // Doubles the capacity, like std::vector; throws std::bad_alloc when memory runs out and
-    // then leaves the array as it was.
-    void grow()
+    // Makes room for `added` more values by doubling the capacity, like std::vector, or by
+    // growing to exactly the size needed when doubling is not enough. A large block is filled
+    // to its last whole huge page. Out of line, so that the appends stay small.
+    [[gnu::noinline]] void grow(size_t added)
     {
-        const size_t newCapacity = capacity ? 2 * capacity : 16;
-        if (newCapacity > SIZE_MAX / sizeof(T))
-            throw std::bad_alloc();
-        void* moved = std::realloc(values, newCapacity * sizeof(T));
-        if (!moved)
-            throw std::bad_alloc();
+        const size_t needed = checkedSum(count, added);
+        const size_t doubled = capacity ? 2 * capacity : 16;
+        size_t newCapacity = doubled > needed && doubled <= SIZE_MAX / sizeof(T) ? doubled : needed;
+        const size_t mask = GrowableBlock::LARGE_BYTES - 1;
+        if (newCapacity * sizeof(T) >= GrowableBlock::LARGE_BYTES &&
+            newCapacity <= (SIZE_MAX - mask) / sizeof(T))
+            newCapacity = ((newCapacity * sizeof(T) + mask) & ~mask) / sizeof(T);
+        growTo(newCapacity);
+    }
+
+    // Moves the values to a block of exactly `newCapacity` values (at least `count`).
+    [[gnu::noinline]] void growTo(size_t newCapacity)
+    {
+        const size_t bytes = newCapacity * sizeof(T);
+        void* moved = values ? GrowableBlock::resize(values, capacity * sizeof(T), bytes)
+                             : GrowableBlock::allocate(bytes);
         values = static_cast<T*>(moved);
         capacity = newCapacity;
+    }
+
+    // count + added values, refused when their bytes would not fit in a size_t.
+    static size_t checkedSum(size_t count, size_t added)
+    {
+        if (added > SIZE_MAX / sizeof(T) - count)
+            throw std::bad_alloc();
+        return count + added;
     }
 
     void copyFrom(const GrowableArray& other)
     {
         if (other.empty())
             return;
-        values = static_cast<T*>(std::malloc(other.count * sizeof(T)));
-        if (!values)
-            throw std::bad_alloc();
+        values = static_cast<T*>(GrowableBlock::allocate(other.count * sizeof(T)));
         std::memcpy(values, other.values, other.count * sizeof(T));
         count = capacity = other.count;
     }

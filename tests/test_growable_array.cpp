@@ -1,4 +1,4 @@
-// The realloc-grown array behind the mesh: values survive every move of the block, appending
+// The growable array behind the mesh: values survive every move of the block, appending
 // the array's own elements is safe, and copies are deep.
 #include <gtest/gtest.h>
 
@@ -78,4 +78,49 @@ TEST(GrowableArray, CopiesAreDeepAndMovesEmptyTheSource)
     const GrowableArray<float> empty;
     const GrowableArray<float> emptyCopy(empty);
     EXPECT_TRUE(emptyCopy.empty());
+}
+
+// Appending in large pieces, as the mesh does per face: from the heap into a block of its own,
+// moves of that block, and a last piece that first shrinks a block grown too far by doubling.
+TEST(GrowableArray, ExtendKeepsValuesAcrossEveryKindOfMove)
+{
+    GrowableArray<unsigned int> array;
+    for (unsigned int i = 0; i < 100000; ++i) // 400 KB: still in the heap
+        array.push_back(i);
+    const size_t piece = 300000; // 1.2 MB a piece: the second one crosses 2 MiB
+    for (int p = 0; p < 4; ++p) {
+        unsigned int* out = array.extend(piece);
+        const unsigned int first = (unsigned int)(out - array.data());
+        for (size_t i = 0; i < piece; ++i)
+            out[i] = first + (unsigned int)i;
+    }
+    for (int p = 0; p < 20; ++p) // doubling now leaves room well past the last piece
+        array.push_back((unsigned int)array.size());
+    unsigned int* last = array.extend(7, true);
+    for (unsigned int i = 0; i < 7; ++i)
+        last[i] = (unsigned int)(last - array.data()) + i;
+
+    ASSERT_EQ(array.size(), 100000 + 4 * piece + 20 + 7);
+    for (size_t i = 0; i < array.size(); ++i)
+        ASSERT_EQ(array[i], i) << "at " << i;
+
+    array.push_back(42); // a last piece does not stop further appends
+    EXPECT_EQ(array[array.size() - 1], 42u);
+}
+
+TEST(GrowableArray, LargeCopiesAreDeep)
+{
+    GrowableArray<float> original;
+    float* out = original.extend(3u << 20, true); // 12 MB, a block of its own
+    for (size_t i = 0; i < original.size(); ++i)
+        out[i] = (float)i;
+    GrowableArray<float> copy(original);
+    original[5] = -1.0f;
+    original.release();
+    ASSERT_EQ(copy.size(), 3u << 20);
+    for (size_t i = 0; i < copy.size(); i += 1021)
+        ASSERT_EQ(copy[i], (float)i);
+    copy.push_back(1.0f); // a copy made at its exact size grows like any other
+    EXPECT_EQ(copy[3u << 20], 1.0f);
+    EXPECT_EQ(copy[(3u << 20) - 1], (float)((3u << 20) - 1));
 }
