@@ -24,21 +24,40 @@ const unsigned char* texel(const Picture& picture, int x, int y)
     return picture.rgb + 3 * (size_t(y) * picture.width + x);
 }
 
+// GL's face-selection table: per face the major axis with its sign, and the axes whose signed
+// components are sc and tc. +X sc=-z tc=-y, -X sc=z tc=-y, +Y sc=x tc=z, -Y sc=x tc=-z,
+// +Z sc=x tc=-y, -Z sc=-x tc=-y.
+struct FaceAxes
+{
+    int major;
+    double majorSign;
+    int sAxis;
+    double sSign;
+    int tAxis;
+    double tSign;
+};
+
+const FaceAxes FACE_AXES[6] = {{0, 1, 2, -1, 1, -1}, {0, -1, 2, 1, 1, -1}, {1, 1, 0, 1, 2, 1},
+                               {1, -1, 0, 1, 2, -1}, {2, 1, 0, 1, 1, -1},  {2, -1, 0, -1, 1, -1}};
+
 } // namespace
 
 Direction faceDirection(int face, double s, double t)
 {
-    // Inverse of the table: +X sc=-z tc=-y, -X sc=z tc=-y, +Y sc=x tc=z, -Y sc=x tc=-z,
-    // +Z sc=x tc=-y, -Z sc=-x tc=-y, with sc, tc in [-1, 1].
-    const double sc = 2 * s - 1, tc = 2 * t - 1;
-    switch (face) {
-    case 0: return {1, -tc, -sc};
-    case 1: return {-1, -tc, sc};
-    case 2: return {sc, 1, tc};
-    case 3: return {sc, -1, -tc};
-    case 4: return {sc, -tc, 1};
-    default: return {-sc, -tc, -1};
-    }
+    const FaceAxes& axes = FACE_AXES[face];
+    double d[3];
+    d[axes.major] = axes.majorSign;
+    d[axes.sAxis] = axes.sSign * (2 * s - 1);
+    d[axes.tAxis] = axes.tSign * (2 * t - 1);
+    return {d[0], d[1], d[2]};
+}
+
+FacePoint faceCoordinates(int face, const Direction& direction)
+{
+    const FaceAxes& axes = FACE_AXES[face];
+    const double v[3] = {direction.x, direction.y, direction.z};
+    const double ma = std::fabs(v[axes.major]);
+    return {(axes.sSign * v[axes.sAxis] / ma + 1) / 2, (axes.tSign * v[axes.tAxis] / ma + 1) / 2};
 }
 
 LonLat toLonLat(const Direction& d, double frontLongitude)

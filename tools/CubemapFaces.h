@@ -28,6 +28,15 @@ struct Picture
 // is the first uploaded row, which is the top row of a face image as Image::Bmp::read gives it.
 Direction faceDirection(int face, double s, double t);
 
+// Where the cube-map lookup of `d` lands on `face`, the inverse of faceDirection: s and t
+// from the table's sc / |ma| and tc / |ma|. Meant for directions that lie on that face (its
+// major axis is the face's axis); others give values outside 0 to 1.
+struct FacePoint
+{
+    double s, t;
+};
+FacePoint faceCoordinates(int face, const Direction& d);
+
 // Geographic position of a direction: +Y is north, and longitude grows from +Z towards +X, so
 // that seen from outside the sphere east lies to the right and nothing is mirrored.
 // `frontLongitude` is the longitude that +Z (the side facing the viewer at the start) shows.

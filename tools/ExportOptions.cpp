@@ -88,6 +88,8 @@ private:
             setRadius(name, value(name, inlineValue));
         } else if (name == "-f" || name == "--format") {
             setFormat(name, value(name, inlineValue));
+        } else if (name == "--faces") {
+            setFaces(name, value(name, inlineValue));
         } else if (inlineValue) {
             fail("option '" + name + "' takes no value");
         } else if (name == "--flat" || name == "--smooth") {
@@ -96,6 +98,8 @@ private:
             options.gridLines = true;
         } else if (name == "--per-face") {
             options.primitivePerFace = true;
+        } else if (name == "--unlit") {
+            options.unlit = true;
         } else if (name.size() > 1 && name[0] == '-') {
             fail("unknown option '" + name + "'");
         } else if (!options.outputPath.empty()) {
@@ -157,6 +161,15 @@ private:
         }
     }
 
+    void setFaces(const std::string& name, const std::optional<std::string>& text)
+    {
+        if (text && text->empty()) {
+            fail("option '" + name + "' needs a directory or file name prefix, not ''");
+        } else if (text) {
+            options.facesPath = *text;
+        }
+    }
+
     // Checks that need all arguments: the output file, its format and format-only options.
     void finish()
     {
@@ -176,6 +189,9 @@ private:
             fail("--lines applies to OBJ files only");
         } else if (options.primitivePerFace && options.format != ExportFormat::Glb) {
             fail("--per-face applies to GLB files only");
+        } else if (options.unlit &&
+                   (options.format != ExportFormat::Glb || options.facesPath.empty())) {
+            fail("--unlit applies to textured GLB files only (with --faces)");
         }
     }
 
@@ -220,6 +236,11 @@ std::string exportUsage(const std::string& programName)
            "  -f, --format FORMAT  obj or glb, whatever the name of OUTPUT\n"
            "      --lines          OBJ: also write the edges of the grid cells as lines\n"
            "      --per-face       GLB: one primitive per cube face instead of one for all\n"
+           "      --faces PATH     texture the mesh with six cube-map face images (BMP, PNG or\n"
+           "                       JPEG), found as the viewer's --faces finds them: PATH is a\n"
+           "                       directory or a file name prefix\n"
+           "      --unlit          GLB with --faces: ask readers to show the faces' colours\n"
+           "                       without lighting (KHR_materials_unlit)\n"
            "  -h, --help           show this text and exit\n"
            "\n"
            "Both formats hold positions, normals, texture coordinates and triangles, counter-\n"
@@ -229,8 +250,17 @@ std::string exportUsage(const std::string& programName)
            "with the image's top row at the top of the face (OBJ: v = 1 at the top; glTF: v = 0\n"
            "at the top, as each format expects). GLB indices are 32-bit.\n"
            "\n"
+           "With --faces each cube face gets a material of its own showing its face image, and\n"
+           "the texture coordinates are those at which the viewer's cube-map lookup finds each\n"
+           "vertex, so the planet looks as the viewer shows it. A GLB then has one primitive\n"
+           "per face and embeds the images as PNG. An OBJ file gets a material library beside\n"
+           "it, named like OUTPUT with .mtl, and six PNG files named like OUTPUT with _pos_x.png\n"
+           "... _neg_z.png, one \"usemtl\" per face group.\n"
+           "\n"
            "The file is written beside OUTPUT under a temporary name and renamed when complete,\n"
-           "so a failed export leaves any earlier OUTPUT untouched. An existing OUTPUT must be\n"
-           "a regular file or a link to one; it keeps its permissions.\n"
-           "Exit status: 0 on success, 1 when the file cannot be written, 2 for bad arguments.\n";
+           "so a failed export leaves any earlier OUTPUT untouched; with companion files, all of\n"
+           "them are replaced or none. An existing OUTPUT must be a regular file or a link to\n"
+           "one; it keeps its permissions.\n"
+           "Exit status: 0 on success, 1 when the faces cannot be read or a file cannot be\n"
+           "written, 2 for bad arguments.\n";
 }

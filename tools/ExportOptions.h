@@ -17,6 +17,8 @@ struct ExportOptions
     ExportFormat format = ExportFormat::Obj;
     bool gridLines = false;        // OBJ only: the cell grid as line elements
     bool primitivePerFace = false; // GLB only: six primitives instead of one
+    std::string facesPath;         // cube-map faces to texture the mesh with; empty for none
+    bool unlit = false;            // textured GLB only: materials ask readers not to light them
     std::string outputPath;
     bool help = false; // --help was asked for; nothing else is set
 };

@@ -2,8 +2,12 @@
 // exactly the mesh's values: shortest round-trip text in OBJ, raw little-endian bits in GLB.
 #include "MeshExport.h"
 
+#include "CubemapFaces.h"
 #include "Cubesphere.h"
 
+#include <stb_image_write.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -134,6 +138,39 @@ void writeObjLines(BufferedOut& out, const unsigned int* lineIndices, unsigned i
     }
 }
 
+void writeObjBody(BufferedOut& out, const Cubesphere& sphere, bool gridLines,
+                  const float* texCoords, bool materials)
+{
+    unsigned int vertexCount = sphere.getVertexCount();
+    writeObjVertexData(out, "v", sphere.getVertices(), vertexCount, 3, false);
+    writeObjVertexData(out, "vn", sphere.getNormals(), vertexCount, 3, false);
+    writeObjVertexData(out, "vt", texCoords, vertexCount, 2, true);
+
+    unsigned int indicesPerFace = sphere.getIndexCount() / FACE_COUNT;
+    unsigned int lineIndicesPerFace = sphere.getLineIndexCount() / FACE_COUNT;
+    // A face's grid lines get a group of their own: some readers turn a group that holds both
+    // triangles and lines into lines only, losing the face.
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        out.text("g ");
+        out.text(FACE_NAMES[face]);
+        out.text("\n");
+        if (materials) {
+            out.text("usemtl ");
+            out.text(FACE_NAMES[face]);
+            out.text("\n");
+        }
+        writeObjTriangles(out, sphere.getIndices() + face * indicesPerFace, indicesPerFace);
+        if (gridLines) {
+            out.text("g ");
+            out.text(FACE_NAMES[face]);
+            out.text(OBJ_LINE_GROUP_SUFFIX);
+            out.text("\n");
+            writeObjLines(out, sphere.getLineIndices() + face * lineIndicesPerFace,
+                          lineIndicesPerFace);
+        }
+    }
+}
+
 // ---- GLB ----
 
 constexpr uint32_t GLB_MAGIC = 0x46546C67; // "glTF"
@@ -192,13 +229,18 @@ void appendPositionBounds(std::ostringstream& json, const Cubesphere& sphere, co
          << exactNumber(high[1]) << "," << exactNumber(high[2]) << "]";
 }
 
-// Part p uses accessors 4p (POSITION), 4p + 1 (NORMAL), 4p + 2 (TEXCOORD_0), 4p + 3 (indices).
-void appendPrimitives(std::ostringstream& json, size_t partCount)
+// Part p uses accessors 4p (POSITION), 4p + 1 (NORMAL), 4p + 2 (TEXCOORD_0), 4p + 3 (indices),
+// and with textures material p.
+void appendPrimitives(std::ostringstream& json, size_t partCount, bool textured)
 {
     for (size_t p = 0; p < partCount; ++p) {
         uint32_t a = uint32_t(p) * 4;
         json << (p ? "," : "") << "{\"attributes\":{\"POSITION\":" << a << ",\"NORMAL\":" << a + 1
-             << ",\"TEXCOORD_0\":" << a + 2 << "},\"indices\":" << a + 3 << ",\"mode\":4}";
+             << ",\"TEXCOORD_0\":" << a + 2 << "},\"indices\":" << a + 3;
+        if (textured) {
+            json << ",\"material\":" << p;
+        }
+        json << ",\"mode\":4}";
     }
 }
 
@@ -226,9 +268,15 @@ void appendAccessors(std::ostringstream& json, const Cubesphere& sphere,
     }
 }
 
-// Buffer layout: all interleaved vertices (8 floats each, in mesh order), then all indices.
+uint32_t paddedToWord(size_t length)
+{
+    return uint32_t((length + 3) / 4 * 4);
+}
+
+// Buffer layout: all interleaved vertices (8 floats each, in mesh order), then all indices,
+// then each face image, starting on a 4-byte boundary. Face image f uses buffer view 12 + f.
 void appendBufferViews(std::ostringstream& json, const Cubesphere& sphere,
-                       const std::vector<Part>& parts)
+                       const std::vector<Part>& parts, const FaceTextures* textures)
 {
     uint32_t indexStart = sphere.getVertexCount() * VERTEX_BYTES;
     for (size_t p = 0; p < parts.size(); ++p) {
@@ -241,11 +289,51 @@ void appendBufferViews(std::ostringstream& json, const Cubesphere& sphere,
              << ",\"byteLength\":" << part.indexCount * uint32_t(sizeof(uint32_t))
              << ",\"target\":" << GL_ELEMENT_ARRAY_BUFFER_TARGET << "}";
     }
+    if (!textures) {
+        return;
+    }
+    uint32_t imageStart = indexStart + sphere.getIndexCount() * uint32_t(sizeof(uint32_t));
+    for (const std::string& png : textures->png) {
+        json << ",{\"buffer\":0,\"byteOffset\":" << imageStart << ",\"byteLength\":" << png.size()
+             << "}";
+        imageStart += paddedToWord(png.size());
+    }
+}
+
+// Material f shows face image f through texture f. Not metallic and fully rough, so that a
+// physically based reader lights the planet as a matte ball, as the viewer does apart from
+// its highlight. The sampler filters as the viewer's cube map does and clamps at the edges,
+// where each face meets the next one's own image.
+void appendMaterials(std::ostringstream& json, const FaceTextures& textures)
+{
+    constexpr int LINEAR = 9729, LINEAR_MIPMAP_LINEAR = 9987, CLAMP_TO_EDGE = 33071;
+    json << ",\"materials\":[";
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        json << (face ? "," : "") << "{\"name\":\"" << FACE_NAMES[face]
+             << "\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" << face
+             << "},\"metallicFactor\":0,\"roughnessFactor\":1}"
+             << (textures.unlit ? ",\"extensions\":{\"KHR_materials_unlit\":{}}" : "") << "}";
+    }
+    json << "],\"textures\":[";
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        json << (face ? "," : "") << "{\"sampler\":0,\"source\":" << face << "}";
+    }
+    json << "],\"samplers\":[{\"magFilter\":" << LINEAR << ",\"minFilter\":" << LINEAR_MIPMAP_LINEAR
+         << ",\"wrapS\":" << CLAMP_TO_EDGE << ",\"wrapT\":" << CLAMP_TO_EDGE << "}],\"images\":[";
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        json << (face ? "," : "") << "{\"name\":\"" << FACE_NAMES[face]
+             << "\",\"bufferView\":" << 2 * FACE_COUNT + face << ",\"mimeType\":\"image/png\"}";
+    }
+    json << "]";
+    if (textures.unlit) {
+        json << ",\"extensionsUsed\":[\"KHR_materials_unlit\"]";
+    }
 }
 
 // One scene, one node, one mesh; a part's indices are relative to its first vertex, as its
 // accessors start there.
-std::string glbJson(const Cubesphere& sphere, const std::vector<Part>& parts, uint32_t binaryLength)
+std::string glbJson(const Cubesphere& sphere, const std::vector<Part>& parts, uint32_t binaryLength,
+                    const FaceTextures* textures)
 {
     std::ostringstream json;
     json << "{\"asset\":{\"version\":\"2.0\",\"generator\":\"cubesphere_export\"},"
@@ -254,21 +342,31 @@ std::string glbJson(const Cubesphere& sphere, const std::vector<Part>& parts, ui
          << "\"meshes\":[{\"name\":\"cubesphere\",\"extras\":{\"subdivision\":"
          << sphere.getSubdivision() << ",\"radius\":" << exactNumber(sphere.getRadius())
          << ",\"smooth\":" << (sphere.getSmooth() ? "true" : "false") << "},\"primitives\":[";
-    appendPrimitives(json, parts.size());
+    appendPrimitives(json, parts.size(), textures != nullptr);
     json << "]}],\"accessors\":[";
     appendAccessors(json, sphere, parts);
     json << "],\"bufferViews\":[";
-    appendBufferViews(json, sphere, parts);
-    json << "],\"buffers\":[{\"byteLength\":" << binaryLength << "}]}";
+    appendBufferViews(json, sphere, parts, textures);
+    json << "],\"buffers\":[{\"byteLength\":" << binaryLength << "}]";
+    if (textures) {
+        appendMaterials(json, *textures);
+    }
+    json << "}";
     return json.str();
 }
 
-void writeGlbBinary(BufferedOut& out, const Cubesphere& sphere, const std::vector<Part>& parts)
+// The interleaved vertices, with the texture coordinates taken from `texCoords` (two floats
+// per vertex), then the indices and any face images.
+void writeGlbBinary(BufferedOut& out, const Cubesphere& sphere, const std::vector<Part>& parts,
+                    const float* texCoords, const FaceTextures* textures)
 {
     const float* vertices = sphere.getInterleavedVertices();
-    size_t floatCount = size_t(sphere.getVertexCount()) * FLOATS_PER_VERTEX;
-    for (size_t i = 0; i < floatCount; ++i) {
-        out.littleEndian(vertices[i]);
+    for (size_t v = 0; v < sphere.getVertexCount(); ++v) {
+        for (size_t i = 0; i < FLOATS_PER_VERTEX - 2; ++i) {
+            out.littleEndian(vertices[v * FLOATS_PER_VERTEX + i]);
+        }
+        out.littleEndian(texCoords[2 * v]);
+        out.littleEndian(texCoords[2 * v + 1]);
         out.endItem();
     }
     const unsigned int* indices = sphere.getIndices();
@@ -278,51 +376,32 @@ void writeGlbBinary(BufferedOut& out, const Cubesphere& sphere, const std::vecto
             out.endItem();
         }
     }
-}
-
-} // namespace
-
-void writeObj(std::ostream& stream, const Cubesphere& sphere, bool gridLines)
-{
-    BufferedOut out(stream);
-    writeObjHeader(out, sphere, gridLines);
-    unsigned int vertexCount = sphere.getVertexCount();
-    writeObjVertexData(out, "v", sphere.getVertices(), vertexCount, 3, false);
-    writeObjVertexData(out, "vn", sphere.getNormals(), vertexCount, 3, false);
-    writeObjVertexData(out, "vt", sphere.getTexCoords(), vertexCount, 2, true);
-
-    unsigned int indicesPerFace = sphere.getIndexCount() / FACE_COUNT;
-    unsigned int lineIndicesPerFace = sphere.getLineIndexCount() / FACE_COUNT;
-    // A face's grid lines get a group of their own: some readers turn a group that holds both
-    // triangles and lines into lines only, losing the face.
-    for (int face = 0; face < FACE_COUNT; ++face) {
-        out.text("g ");
-        out.text(FACE_NAMES[face]);
-        out.text("\n");
-        writeObjTriangles(out, sphere.getIndices() + face * indicesPerFace, indicesPerFace);
-        if (gridLines) {
-            out.text("g ");
-            out.text(FACE_NAMES[face]);
-            out.text(OBJ_LINE_GROUP_SUFFIX);
-            out.text("\n");
-            writeObjLines(out, sphere.getLineIndices() + face * lineIndicesPerFace,
-                          lineIndicesPerFace);
+    if (textures) {
+        for (const std::string& png : textures->png) {
+            out.bytes(png);
+            out.bytes(std::string(paddedToWord(png.size()) - png.size(), '\0'));
+            out.endItem();
         }
     }
 }
 
-bool writeGlb(std::ostream& stream, const Cubesphere& sphere, bool primitivePerFace,
-              std::string& error)
+bool writeAnyGlb(std::ostream& stream, const Cubesphere& sphere, bool primitivePerFace,
+                 const float* texCoords, const FaceTextures* textures, std::string& error)
 {
     uint64_t binaryLength = uint64_t(sphere.getVertexCount()) * VERTEX_BYTES +
                             uint64_t(sphere.getIndexCount()) * sizeof(uint32_t);
+    if (textures) {
+        for (const std::string& png : textures->png) {
+            binaryLength += (png.size() + 3) / 4 * 4;
+        }
+    }
     // The JSON part is far below 1 MiB; this margin keeps the total length within 32 bits.
     if (binaryLength > std::numeric_limits<uint32_t>::max() - (1u << 20)) {
         error = "the mesh is too large for a GLB file (4 GiB at most)";
         return false;
     }
     std::vector<Part> parts = splitIntoParts(sphere, primitivePerFace);
-    std::string json = glbJson(sphere, parts, uint32_t(binaryLength));
+    std::string json = glbJson(sphere, parts, uint32_t(binaryLength), textures);
     json.append((4 - json.size() % 4) % 4, ' '); // chunks are 4-byte aligned; JSON pads with spaces
 
     BufferedOut out(stream);
@@ -333,9 +412,82 @@ bool writeGlb(std::ostream& stream, const Cubesphere& sphere, bool primitivePerF
     out.littleEndian(uint32_t(json.size()));
     out.littleEndian(CHUNK_JSON);
     out.bytes(json);
-    // Vertex and index data are whole 4-byte words, so the binary chunk needs no padding.
+    // Each piece of the binary chunk is whole 4-byte words, so the chunk needs no padding.
     out.littleEndian(uint32_t(binaryLength));
     out.littleEndian(CHUNK_BIN);
-    writeGlbBinary(out, sphere, parts);
+    writeGlbBinary(out, sphere, parts, texCoords, textures);
     return true;
+}
+
+void appendToString(void* context, void* data, int size)
+{
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+}
+
+} // namespace
+
+void writeObj(std::ostream& stream, const Cubesphere& sphere, bool gridLines)
+{
+    BufferedOut out(stream);
+    writeObjHeader(out, sphere, gridLines);
+    writeObjBody(out, sphere, gridLines, sphere.getTexCoords(), false);
+}
+
+void writeTexturedObj(std::ostream& stream, const Cubesphere& sphere, bool gridLines,
+                      const std::string& materialLibrary)
+{
+    BufferedOut out(stream);
+    writeObjHeader(out, sphere, gridLines);
+    out.text("mtllib ");
+    out.text(materialLibrary.c_str());
+    out.text("\n");
+    writeObjBody(out, sphere, gridLines, cubemapTexCoords(sphere).data(), true);
+}
+
+// White diffuse colour, so that the map's colours show as they are; no specular highlight.
+void writeMtl(std::ostream& out, const std::array<std::string, 6>& textureFiles)
+{
+    out << "# Materials of the cube-sphere faces, written by cubesphere_export\n";
+    for (int face = 0; face < FACE_COUNT; ++face) {
+        out << "\nnewmtl " << FACE_NAMES[face] << "\nKd 1 1 1\nKs 0 0 0\nillum 1\nmap_Kd "
+            << textureFiles[face] << "\n";
+    }
+}
+
+std::vector<float> cubemapTexCoords(const Cubesphere& sphere)
+{
+    const float* positions = sphere.getVertices();
+    unsigned int vertexCount = sphere.getVertexCount();
+    unsigned int verticesPerFace = vertexCount / FACE_COUNT;
+    std::vector<float> texCoords(2 * size_t(vertexCount));
+    for (unsigned int v = 0; v < vertexCount; ++v) {
+        const float* p = positions + 3 * size_t(v);
+        cubemap::FacePoint point = cubemap::faceCoordinates(
+            int(v / verticesPerFace), {double(p[0]), double(p[1]), double(p[2])});
+        // On a face's border the table's ratio can miss 0 or 1 by a rounding.
+        texCoords[2 * size_t(v)] = float(std::clamp(point.s, 0.0, 1.0));
+        texCoords[2 * size_t(v) + 1] = float(std::clamp(point.t, 0.0, 1.0));
+    }
+    return texCoords;
+}
+
+std::string encodePng(int width, int height, int channels, const unsigned char* pixels)
+{
+    std::string png;
+    stbi_write_png_to_func(appendToString, &png, width, height, channels, pixels, width * channels);
+    return png;
+}
+
+bool writeGlb(std::ostream& stream, const Cubesphere& sphere, bool primitivePerFace,
+              std::string& error)
+{
+    const float* ownTexCoords = sphere.getTexCoords();
+    return writeAnyGlb(stream, sphere, primitivePerFace, ownTexCoords, nullptr, error);
+}
+
+bool writeTexturedGlb(std::ostream& stream, const Cubesphere& sphere, const FaceTextures& textures,
+                      std::string& error)
+{
+    std::vector<float> texCoords = cubemapTexCoords(sphere);
+    return writeAnyGlb(stream, sphere, true, texCoords.data(), &textures, error);
 }
