@@ -12,6 +12,12 @@ target_compile_definitions(test_mesh_export PRIVATE
   EXPORT_TOOL_PATH="$<TARGET_FILE:cubesphere_export>")
 add_dependencies(test_mesh_export cubesphere_export)
 
+# The textured writers on the CPU: coordinates against GL's cube-map lookup, embedded images.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+cubesphere_test(test_textured_export test_textured_export.cpp)
+target_link_libraries(test_textured_export PRIVATE cubesphere_export_lib PkgConfig::STB)
+
 # Independent readers of the exported files: the glTF validator (installed by
 # scripts/install-deps.sh into tools/gltf-validator) and the asset importer's command line.
 # A missing reader makes these tests fail with a hint rather than skip.

@@ -370,6 +370,24 @@ TEST(ExportOptions, AcceptsEachOptionSpelling)
     }
 }
 
+TEST(ExportOptions, FacesAndUnlitTexture)
+{
+    ParsedOptions plain = parseExportOptions({"a.glb"});
+    EXPECT_EQ(plain.options.facesPath, "");
+    EXPECT_FALSE(plain.options.unlit);
+
+    ParsedOptions textured =
+        parseExportOptions({"--faces", "faces/earth_", "--unlit", "--per-face", "a.glb"});
+    ASSERT_EQ(textured.error, "");
+    EXPECT_EQ(textured.options.facesPath, "faces/earth_");
+    EXPECT_TRUE(textured.options.unlit);
+
+    ParsedOptions obj = parseExportOptions({"--faces=dir", "--lines", "a.obj"});
+    ASSERT_EQ(obj.error, "");
+    EXPECT_EQ(obj.options.facesPath, "dir");
+    EXPECT_FALSE(obj.options.unlit);
+}
+
 TEST(ExportOptions, HelpWinsOverEverythingElse)
 {
     for (const auto& args : std::vector<std::vector<std::string>>{
@@ -409,6 +427,10 @@ TEST(ExportOptions, RejectsBadArgumentsWithAClearMessage)
         {{"--bogus", "a.obj"}, "unknown option '--bogus'"},
         {{"-x", "a.obj"}, "unknown option '-x'"},
         {{"--flat=1", "a.obj"}, "option '--flat' takes no value"},
+        {{"a.glb", "--faces"}, "option '--faces' needs a value"},
+        {{"--faces=", "a.glb"}, "option '--faces' needs a directory or file name prefix, not ''"},
+        {{"--unlit", "a.glb"}, "--unlit applies to textured GLB files only (with --faces)"},
+        {{"--unlit", "--faces", "f/", "a.obj"}, "--unlit applies to textured GLB files only"},
     };
     for (const auto& [args, message] : cases) {
         std::string first = args.empty() ? "(none)" : args.front();
@@ -440,7 +462,7 @@ TEST_F(ExportTool, HelpDescribesEveryOption)
     EXPECT_EQ(result.err, "");
     EXPECT_NE(result.out.find("Usage: "), std::string::npos);
     for (const char* option : {"--subdivision", "--radius", "--smooth", "--flat", "--format",
-                               "--lines", "--per-face", "--help"}) {
+                               "--lines", "--per-face", "--faces", "--unlit", "--help"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
 }
