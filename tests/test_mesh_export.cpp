@@ -388,6 +388,24 @@ TEST(ExportOptions, FacesAndUnlitTexture)
     EXPECT_FALSE(obj.options.unlit);
 }
 
+// Companions take OUTPUT's name without its extension, in OUTPUT's directory; a dot in a
+// directory name is not an extension.
+TEST(ExportOptions, CompanionFilesAreNamedAfterTheOutput)
+{
+    const std::vector<std::array<std::string, 3>> cases = {
+        {"earth.obj", "earth.mtl", "earth_pos_x.png"},
+        {"out/v1.2/earth.OBJ", "out/v1.2/earth.mtl", "out/v1.2/earth_pos_x.png"},
+        {"v1.2/mesh", "v1.2/mesh.mtl", "v1.2/mesh_pos_x.png"},
+    };
+    for (const auto& [output, library, firstTexture] : cases) {
+        ObjCompanions companions = objCompanions(output);
+        EXPECT_EQ(companions.materialLibrary, library) << output;
+        EXPECT_EQ(companions.textures[0], firstTexture) << output;
+        std::string last = firstTexture.substr(0, firstTexture.size() - 9) + "neg_z.png";
+        EXPECT_EQ(companions.textures[5], last) << output;
+    }
+}
+
 TEST(ExportOptions, HelpWinsOverEverythingElse)
 {
     for (const auto& args : std::vector<std::vector<std::string>>{
@@ -431,6 +449,7 @@ TEST(ExportOptions, RejectsBadArgumentsWithAClearMessage)
         {{"--faces=", "a.glb"}, "option '--faces' needs a directory or file name prefix, not ''"},
         {{"--unlit", "a.glb"}, "--unlit applies to textured GLB files only (with --faces)"},
         {{"--unlit", "--faces", "f/", "a.obj"}, "--unlit applies to textured GLB files only"},
+        {{"--faces", "f/", "-f", "obj", "a.mtl"}, "'a.mtl' would be replaced by its own material"},
     };
     for (const auto& [args, message] : cases) {
         std::string first = args.empty() ? "(none)" : args.front();

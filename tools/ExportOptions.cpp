@@ -2,9 +2,11 @@
 // is reported instead of silently producing a different mesh.
 #include "ExportOptions.h"
 
+#include "MeshExport.h"
 #include "NumberParse.h"
 
 #include <cctype>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -192,6 +194,10 @@ private:
         } else if (options.unlit &&
                    (options.format != ExportFormat::Glb || options.facesPath.empty())) {
             fail("--unlit applies to textured GLB files only (with --faces)");
+        } else if (!options.facesPath.empty() && options.format == ExportFormat::Obj &&
+                   objCompanions(options.outputPath).materialLibrary == options.outputPath) {
+            fail("'" + options.outputPath +
+                 "' would be replaced by its own material library: name it .obj");
         }
     }
 
@@ -210,6 +216,18 @@ private:
 };
 
 } // namespace
+
+ObjCompanions objCompanions(const std::string& outputPath)
+{
+    std::filesystem::path output(outputPath);
+    ObjCompanions companions;
+    companions.materialLibrary = std::filesystem::path(output).replace_extension(".mtl").string();
+    for (size_t face = 0; face < companions.textures.size(); ++face) {
+        std::string name = output.stem().string() + "_" + FACE_NAMES[face] + ".png";
+        companions.textures[face] = (output.parent_path() / name).string();
+    }
+    return companions;
+}
 
 ParsedOptions parseExportOptions(const std::vector<std::string>& args)
 {

@@ -2,6 +2,7 @@
 // write, and the help text that explains them.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ struct ParsedOptions
     ExportOptions options;
     std::string error; // empty when the arguments are valid
 };
+
+// The files a textured OBJ export writes beside OUTPUT: "NAME.mtl" and "NAME_pos_x.png" to
+// "NAME_neg_z.png", where NAME is OUTPUT without its extension. Paths as OUTPUT gives its
+// directory; the OBJ and the library name the others by file name alone.
+struct ObjCompanions
+{
+    std::string materialLibrary;
+    std::array<std::string, 6> textures;
+};
+ObjCompanions objCompanions(const std::string& outputPath);
 
 // Parses the arguments after the program name.
 ParsedOptions parseExportOptions(const std::vector<std::string>& args);
