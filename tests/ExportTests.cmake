@@ -4,17 +4,19 @@ add_library(process_runner STATIC support/RunProcess.cpp)
 target_include_directories(process_runner PUBLIC support)
 target_compile_options(process_runner PRIVATE ${CUBESPHERE_WARNINGS})
 
+# The face images' decoder, for reading back the textures the export embeds or writes.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+
 # The writers on the CPU, and the tool binary with its arguments and failures.
 cubesphere_test(test_mesh_export test_mesh_export.cpp)
 target_link_libraries(test_mesh_export PRIVATE cubesphere_export_lib process_runner
-                      viewer_harness)
+                      viewer_harness PkgConfig::STB)
 target_compile_definitions(test_mesh_export PRIVATE
   EXPORT_TOOL_PATH="$<TARGET_FILE:cubesphere_export>")
 add_dependencies(test_mesh_export cubesphere_export)
 
 # The textured writers on the CPU: coordinates against GL's cube-map lookup, embedded images.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 cubesphere_test(test_textured_export test_textured_export.cpp)
 target_link_libraries(test_textured_export PRIVATE cubesphere_export_lib PkgConfig::STB)
 

@@ -18,6 +18,7 @@ struct ReaderCase
     const char* extension;
     unsigned int meshes, vertices, faces;
     const char* primitiveTypes;
+    bool textured = false; // with --faces: six faces written for the case
 };
 
 void PrintTo(const ReaderCase& c, std::ostream* os)
@@ -45,6 +46,35 @@ const ReaderCase GLB_CASES[] = {
     {"SmoothS1PerFace", {"-s", "1", "--per-face"}, ".glb", 6, 24, 12, "triangles"},
 };
 
+// Textured: one primitive, material and texture per face whatever the shading and size.
+const ReaderCase TEXTURED_CASES[] = {
+    {"TexturedSmoothS1", {"-s", "1"}, ".glb", 6, 24, 12, "triangles", true},
+    {"TexturedFlatS1", {"-s", "1", "--flat"}, ".glb", 6, 24, 12, "triangles", true},
+    {"TexturedSmoothS8", {"-s", "8"}, ".glb", 6, 486, 768, "triangles", true},
+    {"TexturedFlatS8", {"-s", "8", "--flat"}, ".glb", 6, 1536, 768, "triangles", true},
+    {"TexturedSmoothS40", {"-s", "40"}, ".glb", 6, 10086, 19200, "triangles", true},
+    {"TexturedFlatS40Unlit",
+     {"-s", "40", "--flat", "--unlit"},
+     ".glb",
+     6,
+     38400,
+     19200,
+     "triangles",
+     true},
+};
+
+// Six 16 x 16 faces of different colours, named as the viewer's default set.
+void writeFaces(const std::string& dir)
+{
+    for (int face = 0; face < 6; ++face) {
+        harness::Image image{16, 16, std::vector<uint8_t>(16 * 16 * 3)};
+        for (size_t i = 0; i < image.rgb.size(); ++i) {
+            image.rgb[i] = uint8_t(i % 3 == size_t(face % 3) ? 200 : 40 * face);
+        }
+        image.saveBmp(dir + "/earth_cubemap" + std::to_string(face) + ".bmp");
+    }
+}
+
 class ExportedFile : public ::testing::TestWithParam<ReaderCase>
 {
 protected:
@@ -55,6 +85,10 @@ protected:
         std::string file = dir.path() + "/mesh" + c.extension;
         std::vector<std::string> args = {EXPORT_TOOL_PATH};
         args.insert(args.end(), c.args.begin(), c.args.end());
+        if (c.textured) {
+            writeFaces(dir.path());
+            args.insert(args.end(), {"--faces", dir.path()});
+        }
         args.push_back(file);
         harness::ProcessResult result = harness::runProcess(args);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -76,6 +110,27 @@ std::string field(const std::string& report, const std::string& name)
         }
     }
     return "(missing)";
+}
+
+// The quoted names listed under a heading of the importer's report ("Named Materials:",
+// "Texture Refs:"), up to the next empty line, without repeats in a row.
+std::vector<std::string> listed(const std::string& report, const std::string& heading)
+{
+    size_t start = report.find("\n" + heading + "\n");
+    if (start == std::string::npos) {
+        return {};
+    }
+    std::istringstream lines(report.substr(start + heading.size() + 2));
+    std::string line;
+    std::vector<std::string> names;
+    while (std::getline(lines, line) && !line.empty()) {
+        size_t open = line.find('\''), close = line.find('\'', open + 1);
+        std::string name = line.substr(open + 1, close - open - 1);
+        if (line.rfind("    '", 0) == 0 && (names.empty() || names.back() != name)) {
+            names.push_back(name);
+        }
+    }
+    return names;
 }
 
 TEST_P(ExportedFile, ImporterReadsTheExpectedCounts)
@@ -100,6 +155,18 @@ TEST_P(ExportedFile, ImporterReadsTheExpectedCounts)
     // Line meshes join their endpoints without normals, so their count says nothing useful.
     if (c.vertices) {
         EXPECT_EQ(field(result.out, "Vertices"), std::to_string(c.vertices)) << result.out;
+    }
+    if (c.textured) {
+        EXPECT_EQ(field(result.out, "Textures (embed.)"), "6") << result.out;
+        // The importer adds an unnamed default material of its own; every face's material refers
+        // to an embedded texture ("*0" ...), as diffuse and as base colour.
+        EXPECT_EQ(
+            listed(result.out, "Named Materials:"),
+            (std::vector<std::string>{"pos_x", "neg_x", "pos_y", "neg_y", "pos_z", "neg_z", ""}))
+            << result.out;
+        EXPECT_EQ(listed(result.out, "Texture Refs:"),
+                  (std::vector<std::string>{"*0", "*1", "*2", "*3", "*4", "*5"}))
+            << result.out;
     }
 }
 
@@ -133,6 +200,8 @@ std::string caseName(const ::testing::TestParamInfo<ReaderCase>& info)
 INSTANTIATE_TEST_SUITE_P(Obj, ExportedFile, ::testing::ValuesIn(OBJ_CASES), caseName);
 INSTANTIATE_TEST_SUITE_P(Glb, ExportedFile, ::testing::ValuesIn(GLB_CASES), caseName);
 INSTANTIATE_TEST_SUITE_P(Glb, ExportedGlb, ::testing::ValuesIn(GLB_CASES), caseName);
+INSTANTIATE_TEST_SUITE_P(Textured, ExportedFile, ::testing::ValuesIn(TEXTURED_CASES), caseName);
+INSTANTIATE_TEST_SUITE_P(Textured, ExportedGlb, ::testing::ValuesIn(TEXTURED_CASES), caseName);
 
 // Shows that the validator run above can fail at all: one index pointing past the last vertex
 // must be reported as an error.

@@ -4,11 +4,13 @@
 
 #include "AtomicFile.h"
 #include "Cubesphere.h"
+#include "ExportFiles.h"
 #include "ExportOptions.h"
 #include "MeshExport.h"
 #include "RunProcess.h"
 #include "ViewerHarness.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +19,9 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
+using exportfiles::embeddedPngs;
+using exportfiles::readF32;
+using exportfiles::readU32;
 
 namespace {
 
@@ -82,20 +87,6 @@ ObjFile readObj(const std::string& text)
         }
     }
     return obj;
-}
-
-uint32_t readU32(const std::string& bytes, size_t offset)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-float readF32(const std::string& bytes, size_t offset)
-{
-    uint32_t bits = readU32(bytes, offset);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 std::vector<float> part(const float* data, unsigned int first, unsigned int count)
@@ -572,6 +563,105 @@ TEST_F(ExportTool, UnwritablePlacesAreReported)
         << pipe.err;
     EXPECT_TRUE(fs::is_fifo(path("pipe.obj")));
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"pipe.obj", "taken.obj"}));
+}
+
+// ---- the tool with face images ----
+
+// Faces of 7 x 7 pixels (BMP rows padded from 21 to 24 bytes), every byte different from its
+// neighbours and from the same place on the other faces, red, green and blue apart.
+std::vector<harness::Image> writeFaceFiles(const std::string& dir)
+{
+    fs::create_directory(dir);
+    std::vector<harness::Image> faces;
+    for (int face = 0; face < 6; ++face) {
+        harness::Image image{7, 7, std::vector<uint8_t>(7 * 7 * 3)};
+        for (size_t i = 0; i < image.rgb.size(); ++i) {
+            image.rgb[i] = uint8_t(i * 5 + face * 41 + 1);
+        }
+        image.saveBmp(dir + "/earth_cubemap" + std::to_string(face) + ".bmp");
+        faces.push_back(image);
+    }
+    return faces;
+}
+
+std::vector<uint8_t> decodedPng(const std::string& png)
+{
+    return exportfiles::decodePng(png).pixels;
+}
+
+TEST_F(ExportTool, TexturedGlbEmbedsThePixelsOfTheFaceFiles)
+{
+    std::vector<harness::Image> faces = writeFaceFiles(path("faces"));
+    harness::ProcessResult result = run({"-s", "2", "--faces", path("faces"), path("m.glb")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Wrote " + path("m.glb") +
+                              ": GLB, subdivision 2, radius 1, smooth, 54 vertices, 48 triangles,"
+                              " one primitive per face, textured from " +
+                              path("faces") + "\n");
+    Glb glb = readGlb(readFile(path("m.glb")));
+    ASSERT_EQ(glb.problem, "");
+    std::vector<std::string> pngs = embeddedPngs(glb.binary);
+    ASSERT_EQ(pngs.size(), 6u);
+    for (int face = 0; face < 6; ++face) {
+        EXPECT_EQ(decodedPng(pngs[face]), faces[face].rgb) << face;
+    }
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"faces", "m.glb"}));
+}
+
+TEST_F(ExportTool, TexturedObjWritesItsLibraryAndFaceImagesBesideIt)
+{
+    std::vector<harness::Image> faces = writeFaceFiles(path("faces"));
+    harness::ProcessResult result = run({"-s", "2", "--faces", path("faces"), path("m.obj")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find(", with " + path("m.mtl") + " and six PNG faces\n"),
+              std::string::npos)
+        << result.out;
+    std::vector<std::string> expected = {"faces", "m.mtl", "m.obj"};
+    for (int face = 0; face < 6; ++face) {
+        std::string png = std::string("m_") + FACE_NAMES[face] + ".png";
+        expected.push_back(png);
+        EXPECT_EQ(decodedPng(readFile(path(png))), faces[face].rgb) << face;
+        EXPECT_NE(readFile(path("m.mtl")).find("map_Kd " + png + "\n"), std::string::npos);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesIn(dir.path()), expected);
+    EXPECT_NE(readFile(path("m.obj")).find("\nmtllib m.mtl\n"), std::string::npos);
+}
+
+// The face images are small and written first; the limit lets them through and stops the
+// mesh. None of the set may then replace the earlier files or appear beside them.
+TEST_F(ExportTool, FailedTexturedWriteLeavesNoPartOfTheSet)
+{
+    writeFaceFiles(path("faces"));
+    for (const char* name : {"m.obj", "m.mtl", "m_pos_x.png"}) {
+        std::ofstream(path(name)) << "earlier contents";
+    }
+    harness::ProcessResult result =
+        run({"-s", "40", "--faces", path("faces"), path("m.obj")}, {64 * 1024});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+    for (const char* name : {"m.obj", "m.mtl", "m_pos_x.png"}) {
+        EXPECT_EQ(readFile(path(name)), "earlier contents") << name;
+    }
+    EXPECT_EQ(filesIn(dir.path()),
+              (std::vector<std::string>{"faces", "m.mtl", "m.obj", "m_pos_x.png"}));
+}
+
+TEST_F(ExportTool, UnusableFacesAreReportedAndNothingIsWritten)
+{
+    writeFaceFiles(path("faces"));
+    fs::remove(path("faces/earth_cubemap3.bmp"));
+    harness::ProcessResult missing = run({"--faces", path("faces"), path("m.glb")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("earth_cubemap3 missing"), std::string::npos) << missing.err;
+
+    // A face of another size cannot join the cube map.
+    harness::Image wide{9, 7, std::vector<uint8_t>(9 * 7 * 3, 50)};
+    wide.saveBmp(path("faces/earth_cubemap3.bmp"));
+    harness::ProcessResult mismatched = run({"--faces", path("faces"), path("m.obj")});
+    EXPECT_EQ(mismatched.status, 1);
+    EXPECT_NE(mismatched.err.find("earth_cubemap3.bmp"), std::string::npos) << mismatched.err;
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"faces"});
 }
 
 // A writer that gives up (as the GLB writer does for a mesh over 4 GiB) leaves no file.

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Cubesphere.h"
+#include "ExportFiles.h"
 #include "MeshExport.h"
-
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,8 @@
 #include <tuple>
 
 namespace {
+
+using namespace exportfiles;
 
 struct Vec
 {
@@ -212,20 +213,6 @@ TEST(CubemapTexCoords, EachVertexMapsBackToItsDirectionOnItsOwnFace)
 
 // ---- files ----
 
-uint32_t readU32(const std::string& bytes, size_t offset)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-float readF32(const std::string& bytes, size_t offset)
-{
-    uint32_t bits = readU32(bytes, offset);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 struct Image
 {
     int width, height, channels;
@@ -261,24 +248,12 @@ FaceTextures encodeFaces(const std::vector<Image>& faces, bool unlit)
     return textures;
 }
 
-Image decodePng(const std::string& png)
-{
-    Image image{0, 0, 0, {}};
-    unsigned char* pixels =
-        stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()), int(png.size()),
-                              &image.width, &image.height, &image.channels, 0);
-    if (pixels) {
-        image.pixels.assign(pixels, pixels + size_t(image.width) * image.height * image.channels);
-        stbi_image_free(pixels);
-    }
-    return image;
-}
-
 TEST(EncodePng, DecodesToTheSamePixelsForEveryChannelCount)
 {
     for (int channels = 1; channels <= 4; ++channels) {
         Image face = distinctFaces(channels)[2];
-        Image back = decodePng(encodePng(face.width, face.height, channels, face.pixels.data()));
+        DecodedImage back =
+            decodePng(encodePng(face.width, face.height, channels, face.pixels.data()));
         EXPECT_EQ(back.width, face.width) << channels;
         EXPECT_EQ(back.height, face.height) << channels;
         EXPECT_EQ(back.channels, channels);
@@ -296,19 +271,6 @@ Glb splitGlb(const std::string& file)
     uint32_t jsonLength = readU32(file, 12);
     size_t binStart = 20 + jsonLength;
     return {file.substr(20, jsonLength), file.substr(binStart + 8, readU32(file, binStart))};
-}
-
-// The PNG files in the binary chunk, found by their signature and cut at their IEND chunk.
-std::vector<std::string> embeddedPngs(const std::string& binary)
-{
-    const std::string signature = "\x89PNG\r\n\x1a\n", end = "IEND";
-    std::vector<std::string> pngs;
-    for (size_t at = binary.find(signature); at != std::string::npos;
-         at = binary.find(signature, at + 1)) {
-        size_t iend = binary.find(end, at);
-        pngs.push_back(binary.substr(at, iend + end.size() + 4 - at)); // 4 bytes of CRC follow
-    }
-    return pngs;
 }
 
 // Faces of each channel count come back exactly, in mesh order, each padded to a 4-byte
@@ -332,7 +294,7 @@ TEST(TexturedGlb, EmbedsTheFacesAndCarriesTheCubemapCoordinates)
                indexBytes = sphere.getIndexCount() * 4u;
         EXPECT_EQ(glb.binary.find(pngs[0]), vertexBytes + indexBytes);
         for (int f = 0; f < 6; ++f) {
-            Image back = decodePng(pngs[f]);
+            DecodedImage back = decodePng(pngs[f]);
             EXPECT_EQ(back.width, faces[f].width) << f;
             EXPECT_EQ(back.pixels, faces[f].pixels) << f;
             EXPECT_EQ(glb.binary.find(pngs[f]) % 4, 0u) << f;

@@ -1,10 +1,13 @@
 // cubesphere_export: writes the cube-sphere mesh for a chosen subdivision, radius and shading
-// to an OBJ or GLB file, for use in other tools. The viewer itself takes no options.
+// to an OBJ or GLB file, for use in other tools, optionally textured with a set of cube-map
+// faces.
 #include "AtomicFile.h"
 #include "Cubesphere.h"
 #include "ExportOptions.h"
+#include "FaceSet.h"
 #include "MeshExport.h"
 
+#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -26,7 +29,89 @@ bool writeMesh(const ExportOptions& options, const Cubesphere& sphere, std::stri
         error);
 }
 
-void reportSuccess(const ExportOptions& options, const Cubesphere& sphere)
+// The six faces found and checked as the viewer does, each encoded as PNG.
+bool loadFaceTextures(const std::string& path, FaceTextures& textures, std::string& error)
+{
+    faceset::FaceFiles files = faceset::findFaceSet(path);
+    if (!files.error.empty()) {
+        error = files.error;
+        return false;
+    }
+    std::array<faceset::FaceImage, faceset::FACE_COUNT> faces;
+    for (int k = 0; k < faceset::FACE_COUNT; ++k) {
+        faces[k] = faceset::loadFaceImage(files.paths[k]);
+        if (faces[k].status != faceset::FaceStatus::Loaded) {
+            error = std::string("cannot read face ") + faceset::FACE_LABELS[k] + " '" +
+                    files.paths[k] + "': " + faces[k].error;
+            return false;
+        }
+    }
+    std::vector<std::string> problems = faceset::checkFaceSet(faces, files.paths);
+    if (!problems.empty()) {
+        error = "the faces do not make a cube map:";
+        for (const std::string& problem : problems) {
+            error += "\n  " + problem;
+        }
+        return false;
+    }
+    for (int k = 0; k < faceset::FACE_COUNT; ++k) {
+        const faceset::FaceImage& face = faces[k];
+        textures.png[k] = encodePng(face.width, face.height, face.channels, face.pixels.data());
+    }
+    return true;
+}
+
+FileContentsWriter bytesWriter(const std::string& bytes)
+{
+    return [&bytes](std::ostream& out, std::string&) {
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        return true;
+    };
+}
+
+// The face images, the material library and the mesh, replaced together or not at all. The
+// mesh comes last, so that a reader waiting for it finds its companions in place.
+bool writeTexturedObjSet(const ExportOptions& options, const Cubesphere& sphere,
+                         const FaceTextures& textures, std::string& error)
+{
+    ObjCompanions companions = objCompanions(options.outputPath);
+    std::array<std::string, 6> textureNames;
+    AtomicFileSet files;
+    for (size_t face = 0; face < textureNames.size(); ++face) {
+        textureNames[face] = std::filesystem::path(companions.textures[face]).filename().string();
+        if (!files.stage(companions.textures[face], bytesWriter(textures.png[face]), error)) {
+            return false;
+        }
+    }
+    auto library = [&](std::ostream& out, std::string&) {
+        writeMtl(out, textureNames);
+        return true;
+    };
+    auto mesh = [&](std::ostream& out, std::string&) {
+        std::string libraryName =
+            std::filesystem::path(companions.materialLibrary).filename().string();
+        writeTexturedObj(out, sphere, options.gridLines, libraryName);
+        return true;
+    };
+    return files.stage(companions.materialLibrary, library, error) &&
+           files.stage(options.outputPath, mesh, error) && files.commit(error);
+}
+
+bool writeTexturedMesh(const ExportOptions& options, const Cubesphere& sphere,
+                       const FaceTextures& textures, std::string& error)
+{
+    if (options.format == ExportFormat::Obj) {
+        return writeTexturedObjSet(options, sphere, textures, error);
+    }
+    return writeFileAtomically(
+        options.outputPath,
+        [&](std::ostream& out, std::string& writeError) {
+            return writeTexturedGlb(out, sphere, textures, writeError);
+        },
+        error);
+}
+
+void reportSuccess(const ExportOptions& options, const Cubesphere& sphere, bool textured)
 {
     std::cout << "Wrote " << options.outputPath << ": "
               << (options.format == ExportFormat::Obj ? "OBJ" : "GLB") << ", subdivision "
@@ -37,7 +122,15 @@ void reportSuccess(const ExportOptions& options, const Cubesphere& sphere)
         std::cout << ", " << sphere.getLineIndexCount() / 2 << " line segments";
     }
     if (options.format == ExportFormat::Glb) {
-        std::cout << (options.primitivePerFace ? ", one primitive per face" : ", one primitive");
+        std::cout << (options.primitivePerFace || textured ? ", one primitive per face"
+                                                           : ", one primitive");
+    }
+    if (textured) {
+        std::cout << ", textured from " << options.facesPath << (options.unlit ? ", unlit" : "");
+    }
+    if (textured && options.format == ExportFormat::Obj) {
+        std::cout << ", with " << objCompanions(options.outputPath).materialLibrary
+                  << " and six PNG faces";
     }
     std::cout << std::endl;
 }
@@ -59,12 +152,21 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    Cubesphere sphere(options.radius, options.subdivision, options.smooth);
+    bool textured = !options.facesPath.empty();
+    FaceTextures textures;
     std::string error;
-    if (!writeMesh(options, sphere, error)) {
+    if (textured && !loadFaceTextures(options.facesPath, textures, error)) {
         std::cerr << program << ": " << error << std::endl;
         return EXIT_WRITE_FAILED;
     }
-    reportSuccess(options, sphere);
+    textures.unlit = options.unlit;
+    Cubesphere sphere(options.radius, options.subdivision, options.smooth);
+    bool written = textured ? writeTexturedMesh(options, sphere, textures, error)
+                            : writeMesh(options, sphere, error);
+    if (!written) {
+        std::cerr << program << ": " << error << std::endl;
+        return EXIT_WRITE_FAILED;
+    }
+    reportSuccess(options, sphere, textured);
     return 0;
 }
