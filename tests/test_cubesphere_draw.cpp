@@ -23,7 +23,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(context.ok()) << "no compatibility-profile context";
+        ASSERT_TRUE(context.ok()) << context.error();
         GLint major = 0;
         glGetIntegerv(GL_MAJOR_VERSION, &major);
         ASSERT_GE(major, 3) << "primitives queries need GL 3.0";

@@ -1,18 +1,32 @@
-// Checks that the test machine gives both kinds of GL context the GL tests rely on.
+// The hidden-window contexts every GL test stands on: one GLFW for the whole program, windows
+// opened one after another without losing any, and GLFW's own words when one cannot be made.
 #include <gtest/gtest.h>
 
 #include <glad/gl.h>
 
+#include <string>
+
 #include "GlContext.h"
 
-TEST(GlContext, CoreProfile33IsAvailable)
+TEST(GlContext, OpensManyCoreWindowsInARowInOneGlfw)
 {
-    GlContext context(GlContext::Profile::Core33);
-    ASSERT_TRUE(context.ok());
-    GLint major = 0, minor = 0, mask = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &major);
-    glGetIntegerv(GL_MINOR_VERSION, &minor);
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
-    EXPECT_GE(major * 10 + minor, 33);
-    EXPECT_TRUE(mask & GL_CONTEXT_CORE_PROFILE_BIT);
+    // Re-initialising GLFW per window lost a few windows in 40 on a loaded X server.
+    for (int i = 0; i < 40; ++i) {
+        GlContext context(GlContext::Profile::Core33, 16, 16);
+        ASSERT_TRUE(context.ok()) << "window " << i << ": " << context.error();
+        GLint mask = 0;
+        glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+        ASSERT_TRUE(mask & GL_CONTEXT_CORE_PROFILE_BIT) << "window " << i;
+    }
+}
+
+TEST(GlContext, AWindowThatCannotBeMadeSaysWhyInGlfwsWords)
+{
+    GlContext context(GlContext::Profile::Core33, 0, 0); // GLFW refuses an empty window
+    EXPECT_FALSE(context.ok());
+    EXPECT_NE(context.error().find("Invalid window size"), std::string::npos) << context.error();
+
+    GlContext next(GlContext::Profile::Core33, 16, 16); // and the failure leaves GLFW usable
+    EXPECT_TRUE(next.ok()) << next.error();
+    EXPECT_EQ(next.error(), "");
 }

@@ -95,7 +95,7 @@ TEST_P(ShaderSources, CompileLinkAndExposeTheirInterface)
 {
     const ProgramCase& c = GetParam();
     GlContext context(GlContext::Profile::Core33);
-    ASSERT_TRUE(context.ok());
+    ASSERT_TRUE(context.ok()) << context.error();
 
     EXPECT_EQ(std::string(c.vertex).rfind("#version 330\n", 0), 0u);
     EXPECT_EQ(std::string(c.fragment).rfind("#version 330\n", 0), 0u);
@@ -112,7 +112,7 @@ TEST_P(ShaderSources, EsFormsCompileLinkAndExposeTheSameInterface)
 {
     const ProgramCase& c = GetParam();
     GlContext context(GlContext::Profile::Core33);
-    ASSERT_TRUE(context.ok());
+    ASSERT_TRUE(context.ok()) << context.error();
     if (!acceptsGlslEs())
         GTEST_SKIP() << "this driver compiles no GLSL ES";
 
@@ -150,7 +150,7 @@ TEST(GlslEsSource, ReplacesTheVersionLineOnly)
 TEST(CompileAndLinkProgram, ReportsAFailedStageAndTheFailedLink)
 {
     GlContext context(GlContext::Profile::Core33);
-    ASSERT_TRUE(context.ok());
+    ASSERT_TRUE(context.ok()) << context.error();
 
     testing::internal::CaptureStdout();
     const GLuint program = compileAndLinkProgram(vsSource2, "#version 330\nvoid main() { oops }\n");

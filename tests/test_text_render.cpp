@@ -61,7 +61,7 @@ class TextRender : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(context.ok());
+        ASSERT_TRUE(context.ok()) << context.error();
         ASSERT_TRUE(font.loadFont(fontCourier20, bitmapCourier20));
         font.setWindowSize(SIZE, SIZE);
         clear(0, 0, 0);
@@ -283,7 +283,7 @@ TEST_F(TextRender, LoadingAgainReplacesTheTextureAndKeepsTheProgram)
 TEST(TextRenderSmallFont, OddWidthBitmapKerningAndMissingPage)
 {
     GlContext context(GlContext::Profile::Core33, SIZE, SIZE);
-    ASSERT_TRUE(context.ok());
+    ASSERT_TRUE(context.ok()) << context.error();
     // 5 columns: not a multiple of the unpack alignment the caller leaves in force (4), so
     // rows would shear if the upload trusted it. Asymmetric so that flips show.
     const unsigned char bitmap[15] = {255, 0,   0, 0,   0,   //
