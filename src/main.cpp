@@ -8,6 +8,7 @@
 #include <emscripten/html5.h>
 #endif
 
+#include <array>
 #include <cmath>
 #include <iomanip>
 #include <iostream>
@@ -17,11 +18,14 @@
 #include "BitmapFontData.h"
 #include "Bmp.h"
 #include "Cubesphere.h"
+#include "FaceSet.h"
 #include "Matrices.h"
 #include "PixelExpansion.h"
+#include "PngFile.h"
 #include "SceneShaders.h"
 #include "ShaderProgram.h"
 #include "Timer.h"
+#include "ViewerOptions.h"
 #include "fonts/fontCourier20.h"
 
 // function declarations //////////////////////////////////////////////////////
@@ -49,6 +53,7 @@ void postFrame(double frameTime);
 void showInfo();
 void showFPS();
 GLuint loadCubemap(const char* fileName);
+GLuint loadCubemapFaces(const faceset::FacePaths& paths);
 GLuint loadTexture(const char* fileName, bool wrap);
 void checkGlError(const char* where);
 
@@ -92,10 +97,32 @@ int subdivision = 40;
 Cubesphere sphere(1.0f, subdivision, true);
 
 ///////////////////////////////////////////////////////////////////////////////
+static void applyMeshOptions(const ViewerOptions& options);
+static void applyViewOptions(const ViewerOptions& options);
+static GLuint loadFaces(const ViewerOptions& options);
+#ifndef __EMSCRIPTEN__
+static int saveScreenshot(const std::string& fileName, int frames);
+#endif
+static void drawFrame();
+static void applyDrawMode();
+
 int main(int argc, char** argv)
 {
-    (void)argc;
+    const ParsedViewerOptions parsed = parseViewerOptions({argv + 1, argv + argc});
+    if (!parsed.error.empty()) {
+        std::cerr << argv[0] << ": " << parsed.error << "\nTry '" << argv[0] << " --help'."
+                  << std::endl;
+        return 2;
+    }
+    const ViewerOptions& options = parsed.options;
+    if (options.help) {
+        std::cout << viewerUsage(argv[0]);
+        return 0;
+    }
+
+    applyMeshOptions(options);
     initSharedMem();
+    applyViewOptions(options);
 
     glfwInit(); // a failure shows up as a failed window creation below
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -106,8 +133,10 @@ int main(int argc, char** argv)
     // through.
     glfwWindowHint(GLFW_ALPHA_BITS, 0);
 #endif
+    if (options.screenshot)
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE); // nothing to look at or click on
 
-    window = glfwCreateWindow(800, 800, argv[0], nullptr, nullptr);
+    window = glfwCreateWindow(windowWidth, windowHeight, argv[0], nullptr, nullptr);
     if (!window) {
         std::cout << "[ERROR] Failed to create GLFW window" << std::endl;
         glfwTerminate();
@@ -133,6 +162,8 @@ int main(int argc, char** argv)
     std::cout << "GLSL Version: " << glGetString(GL_SHADING_LANGUAGE_VERSION) << std::endl;
 
     initGL();
+    if (options.drawMode)
+        applyDrawMode();
     checkGlError("initGL");
     initGLSL();
     checkGlError("initGLSL");
@@ -151,7 +182,7 @@ int main(int argc, char** argv)
     glfwSetCursorPosCallback(window, cursorPosCallback);
     glfwSetErrorCallback(errorCallback);
 
-    texId = loadCubemap("earth_cubemap.bmp");
+    texId = loadFaces(options);
     if (texId)
         std::cout << "Loaded a cubemap texture" << std::endl;
     checkGlError("loadCubemap");
@@ -165,6 +196,8 @@ int main(int argc, char** argv)
     emscripten_set_main_loop(runFrame, 0, true);
 #else
     glfwSwapInterval(1);
+    if (options.screenshot)
+        return saveScreenshot(*options.screenshot, options.frames);
     while (!glfwWindowShouldClose(window))
         runFrame();
     shutDown();
@@ -199,6 +232,78 @@ void shutDown()
     glfwTerminate();
     std::cout << "Terminate program" << std::endl;
 }
+
+// The mesh options go in before initSharedMem, which prints the sphere's parameters.
+static void applyMeshOptions(const ViewerOptions& options)
+{
+    if (options.subdivision) {
+        subdivision = *options.subdivision; // Space counts on from here
+        sphere.setSubdivision(subdivision);
+    }
+    if (options.smooth)
+        sphere.setSmooth(*options.smooth);
+    if (options.radius)
+        sphere.setRadius(*options.radius);
+}
+
+// After initSharedMem, which resets what these set.
+static void applyViewOptions(const ViewerOptions& options)
+{
+    cameraDistance = options.distance.value_or(cameraDistance);
+    cameraAngleX = options.angleX.value_or(cameraAngleX);
+    cameraAngleY = options.angleY.value_or(cameraAngleY);
+    cubemapMode = options.cubemapMode.value_or(cubemapMode);
+    drawMode = options.drawMode.value_or(drawMode);
+    windowWidth = options.windowWidth.value_or(windowWidth);
+    windowHeight = options.windowHeight.value_or(windowHeight);
+}
+
+// The six faces found by --faces, or those named after "earth_cubemap.bmp".
+static GLuint loadFaces(const ViewerOptions& options)
+{
+    if (!options.faces)
+        return loadCubemap("earth_cubemap.bmp");
+    const faceset::FaceFiles files = faceset::findFaceSet(*options.faces);
+    if (!files.error.empty()) {
+        std::cout << "[ERROR] " << files.error << std::endl;
+        return 0;
+    }
+    return loadCubemapFaces(files.paths);
+}
+
+#ifndef __EMSCRIPTEN__
+// Draws `frames` frames, reads the last one back before it is shown and writes it as a PNG.
+// Exit status 0 when the file is written, 1 when it is not or there is no cube map to show.
+static int saveScreenshot(const std::string& fileName, int frames)
+{
+    std::vector<unsigned char> pixels;
+    if (texId) {
+        for (int i = 1; i < frames; ++i)
+            runFrame();
+        drawFrame();
+        pixels.resize(size_t(fbWidth) * fbHeight * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, fbWidth, fbHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        glfwSwapBuffers(window);
+        checkGlError("screenshot");
+    }
+    bmFont.release();
+    glfwTerminate();
+
+    std::string error = "no cube map"; // its reason is printed already
+    if (texId) {
+        Image::Bmp::flipImage(pixels.data(), fbWidth, fbHeight, 3); // GL reads bottom-up
+        if (writePngFile(fileName, fbWidth, fbHeight, 3, pixels.data(), error)) {
+            std::cout << "Saved " << fileName << " (" << fbWidth << "x" << fbHeight << ")"
+                      << std::endl;
+            return 0;
+        }
+    }
+    std::cout << "[ERROR] Failed to save " << fileName << ": " << error << std::endl;
+    return 1;
+}
+#endif
 
 ///////////////////////////////////////////////////////////////////////////////
 // reset the shared state and print the sphere's parameters
@@ -553,8 +658,14 @@ static void drawSphere()
 }
 #endif
 
-// Draws one frame; the frame time is not used.
+// Draws one frame and shows it; the frame time is not used.
 void frame(double)
+{
+    drawFrame();
+    glfwSwapBuffers(window);
+}
+
+static void drawFrame()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
@@ -583,7 +694,6 @@ void frame(double)
     glUseProgram(0);
 
     showInfo();
-    glfwSwapBuffers(window);
 }
 
 ///////////////////////////////////////////////////////////////////////////////
@@ -683,14 +793,14 @@ void cursorPosCallback(GLFWwindow*, double x, double y)
 ///////////////////////////////////////////////////////////////////////////////
 // cube-map and texture loading
 ///////////////////////////////////////////////////////////////////////////////
-// Pixel format for a bits-per-pixel value, 0 when unsupported. The core profile has no
-// luminance: 8-bit images go up as one red channel that setGreySwizzle reads as grey.
-static GLenum formatForBitCount(int bitCount)
+// Pixel format for a channel count, 0 when unsupported. The core profile has no luminance:
+// grey images go up as one red channel that setGreySwizzle reads as grey.
+static GLenum formatForChannels(int channels)
 {
-    switch (bitCount) {
-    case 8: return GL_RED;
-    case 24: return GL_RGB;
-    case 32: return GL_RGBA;
+    switch (channels) {
+    case 1: return GL_RED;
+    case 3: return GL_RGB;
+    case 4: return GL_RGBA;
     default: return 0;
     }
 }
@@ -721,25 +831,18 @@ static void uploadPixels(GLenum target, int width, int height, GLenum format,
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
 }
 
-static void uploadImage(GLenum target, const Image::Bmp& bmp, GLenum format)
+static void uploadImage(GLenum target, const faceset::FaceImage& image)
 {
-    const int width = bmp.getWidth(), height = bmp.getHeight();
+    const GLenum format = formatForChannels(image.channels);
 #ifdef __EMSCRIPTEN__
     if (format == GL_RED) {
-        const std::vector<unsigned char> rgb = greyToRgb(bmp.getDataRGB(), size_t(width) * height);
-        uploadPixels(target, width, height, GL_RGB, rgb.data());
+        const std::vector<unsigned char> rgb =
+            greyToRgb(image.pixels.data(), size_t(image.width) * image.height);
+        uploadPixels(target, image.width, image.height, GL_RGB, rgb.data());
         return;
     }
 #endif
-    uploadPixels(target, width, height, format, bmp.getDataRGB());
-}
-
-// A failed load deletes the half-made cube map, so that nothing is left behind or bound.
-static GLuint abandonCubemap(GLuint id)
-{
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-    glDeleteTextures(1, &id);
-    return 0;
+    uploadPixels(target, image.width, image.height, format, image.pixels.data());
 }
 
 ///////////////////////////////////////////////////////////////////////////////
@@ -755,6 +858,49 @@ GLuint loadCubemap(const char* fileName)
         return 0;
     }
     const std::string base = name.substr(0, dot), extension = name.substr(dot);
+    faceset::FacePaths paths;
+    for (int k = 0; k < faceset::FACE_COUNT; ++k)
+        paths[k] = base + std::to_string(k) + extension;
+    return loadCubemapFaces(paths);
+}
+
+// Reads the faces in order up to the first that fails, which is reported alone.
+static bool readFaces(const faceset::FacePaths& paths,
+                      std::array<faceset::FaceImage, faceset::FACE_COUNT>& faces)
+{
+    for (int k = 0; k < faceset::FACE_COUNT; ++k) {
+        faces[k] = faceset::loadFaceImage(paths[k]);
+        if (faces[k].status == faceset::FaceStatus::Unreadable) {
+            std::cout << "Failed to open " << paths[k] << std::endl;
+            return false;
+        }
+        if (faces[k].status == faceset::FaceStatus::UnsupportedFormat) {
+            std::cout << "Not supported bitmap format" << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+// GL would take faces of different sizes or shapes without a word and leave the cube map
+// incomplete (black), so every face is checked first and each bad one named.
+static bool facesFit(const std::array<faceset::FaceImage, faceset::FACE_COUNT>& faces,
+                     const faceset::FacePaths& paths)
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &maxSize);
+    const std::vector<std::string> problems = faceset::checkFaceSet(faces, paths, maxSize);
+    for (const std::string& problem : problems)
+        std::cout << "[ERROR] Bad cube-map " << problem << std::endl;
+    return problems.empty();
+}
+
+// The cube map from six face files in face order (+X, -X, +Y, -Y, +Z, -Z); 0 on failure.
+GLuint loadCubemapFaces(const faceset::FacePaths& paths)
+{
+    std::array<faceset::FaceImage, faceset::FACE_COUNT> faces;
+    if (!readFaces(paths, faces) || !facesFit(faces, paths))
+        return 0;
 
     GLuint id = 0;
     glGenTextures(1, &id);
@@ -764,40 +910,23 @@ GLuint loadCubemap(const char* fileName)
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-
-    for (int k = 0; k < 6; ++k) {
-        const std::string faceName = base + std::to_string(k) + extension;
-        Image::Bmp bmp;
-        if (!bmp.read(faceName.c_str())) {
-            std::cout << "Failed to open " << faceName << std::endl;
-            return abandonCubemap(id);
-        }
-        const GLenum format = formatForBitCount(bmp.getBitCount());
-        if (!format) {
-            std::cout << "Not supported bitmap format" << std::endl;
-            return abandonCubemap(id);
-        }
-        if (format == GL_RED)
-            setGreySwizzle(GL_TEXTURE_CUBE_MAP);
-        uploadImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + k, bmp, format);
-    }
-    // Once, when all six faces are there: on an incomplete cube map it would only raise errors.
+    if (faces[0].channels == 1) // all faces have face +X's channel count
+        setGreySwizzle(GL_TEXTURE_CUBE_MAP);
+    for (int k = 0; k < faceset::FACE_COUNT; ++k)
+        uploadImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + k, faces[k]);
     glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     return id;
 }
 
 ///////////////////////////////////////////////////////////////////////////////
-// a mipmapped 2D texture from one BMP file; wrap: repeat, otherwise clamp to the edge.
-// Leaves the texture bound.
+// a mipmapped 2D texture from one image file (BMP, PNG or JPEG); wrap: repeat, otherwise clamp
+// to the edge. Leaves the texture bound.
 ///////////////////////////////////////////////////////////////////////////////
 GLuint loadTexture(const char* fileName, bool wrap)
 {
-    Image::Bmp bmp;
-    if (!bmp.read(fileName))
-        return 0;
-    const GLenum format = formatForBitCount(bmp.getBitCount());
-    if (!format)
+    const faceset::FaceImage image = faceset::loadFaceImage(fileName);
+    if (image.status != faceset::FaceStatus::Loaded)
         return 0;
 
     GLuint id = 0;
@@ -808,9 +937,9 @@ GLuint loadTexture(const char* fileName, bool wrap)
     const GLint wrapMode = wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapMode);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode);
-    if (format == GL_RED)
+    if (image.channels == 1)
         setGreySwizzle(GL_TEXTURE_2D);
-    uploadImage(GL_TEXTURE_2D, bmp, format);
+    uploadImage(GL_TEXTURE_2D, image);
     glGenerateMipmap(GL_TEXTURE_2D);
     return id;
 }

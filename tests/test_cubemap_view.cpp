@@ -356,12 +356,15 @@ TEST_F(CubemapView, MissingFaceStopsTheLoadAndLeavesOnlyTheHighlight)
 
 TEST_F(CubemapView, NonSquareFacesGiveBlackLookups)
 {
-    // GL refuses cube-map faces that are not square; the load itself reports success.
+    // GL refuses cube-map faces that are not square; the load names each one and fails.
     writeFaces(dir.path(), 6, 3, 4);
     Viewer viewer(VIEWER_PATH, dir.path(), server.display());
     ASSERT_TRUE(viewer.waitForWindow());
-    ASSERT_TRUE(viewer.waitForLine("Loaded a cubemap texture")) << viewer.output();
+    ASSERT_TRUE(
+        viewer.waitForLine("[ERROR] Bad cube-map face -Z (earth_cubemap5.bmp): 5x4 is not square"))
+        << viewer.output();
     ASSERT_TRUE(waitForFirstFrame(viewer));
+    EXPECT_EQ(viewer.countLines("Loaded a cubemap texture"), 0u);
     EXPECT_GT(expectMatchesPrediction(viewer.captureDrawn(), Camera{}, 1, nullptr), 10);
     viewer.requestClose();
     EXPECT_EQ(viewer.waitForExit(), 0);
