@@ -20,6 +20,7 @@
 #include "Cubesphere.h"
 #include "FaceSet.h"
 #include "Matrices.h"
+#include "OverlayText.h"
 #include "PixelExpansion.h"
 #include "PngFile.h"
 #include "SceneShaders.h"
@@ -947,13 +948,6 @@ GLuint loadTexture(const char* fileName, bool wrap)
 ///////////////////////////////////////////////////////////////////////////////
 // information overlay
 ///////////////////////////////////////////////////////////////////////////////
-static const char* cubemapModeName()
-{
-    if (cubemapMode == 1)
-        return "Object";
-    return cubemapMode == 2 ? "Reflection" : "Refraction";
-}
-
 // The sphere's parameters and the cube-map mode top left, the hint at the bottom, the frame
 // rate top right, all in window coordinates.
 void showInfo()
@@ -961,23 +955,14 @@ void showInfo()
     toOrtho();
     bmFont.setWindowSize(windowWidth, windowHeight);
 
-    std::ostringstream lines[7];
-    lines[0] << "Subdivision: " << sphere.getSubdivision();
-    lines[1] << std::fixed << std::setprecision(3) << "Radius: " << sphere.getRadius();
-    lines[2] << "Smooth: " << (sphere.getSmooth() ? "true" : "false");
-    lines[3] << "Triangle Count: " << sphere.getTriangleCount();
-    lines[4] << "Vertex Count: " << sphere.getVertexCount();
-    lines[5] << "Index Count: " << sphere.getIndexCount();
-    lines[6] << "Cubemap Mode: " << cubemapModeName();
-
     // The first line's glyph tops reach the window's top edge.
     float y = windowHeight - bmFont.getBase();
     bmFont.setColor(1, 1, 1, 1);
-    for (const std::ostringstream& line : lines) {
-        bmFont.drawText(1, y, line.str().c_str());
+    for (const std::string& line : sphereInfoLines(sphere, cubemapMode)) {
+        bmFont.drawText(1, y, line.c_str());
         y -= bmFont.getLineHeight();
     }
-    bmFont.drawText(1, 1, "Press SPACE to change the number of subdivisions");
+    bmFont.drawText(1, 1, OVERLAY_HINT);
     showFPS();
     toPerspective();
 }
