@@ -2,6 +2,8 @@
 // file's real length before it allocates, so no file can make it read or write out of bounds.
 #include "Bmp.h"
 
+#include "AtomicFile.h"
+
 #include <algorithm>
 #include <bitset>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <ostream>
 
 namespace {
 
@@ -257,6 +260,44 @@ Bytes buildFileRows(const unsigned char* pixels, int64_t rowBytes, int64_t paddi
     return out;
 }
 
+// The sizes of an image as the writer stores it.
+struct SaveLayout
+{
+    int64_t rowBytes;
+    int64_t padding;
+    int64_t rows;
+    int64_t pixelOffset;
+    int64_t imageSize;
+    bool gray;
+};
+
+// Why an image cannot be written as a file that `read` takes back, or null. A file written but
+// refused by every reader would be a failure reported as success.
+const char* planSave(int width, int height, int channelCount, SaveLayout& layout)
+{
+    if (width == 0 || height == 0)
+        return "Zero width or height.";
+    if (width < 0 || channelCount < 1)
+        return "Negative width or a channel count below 1.";
+    layout.rowBytes = int64_t(width) * channelCount;
+    layout.padding = (4 - layout.rowBytes % 4) % 4;
+    layout.rows = std::abs(int64_t(height));
+    // The reader's limit on the stored pixels, whose last row may go without its padding.
+    // Checked by division: a wide row times a tall image can overflow even 64 bits.
+    const int64_t stride = layout.rowBytes + layout.padding;
+    if (layout.rowBytes > Image::Bmp::MAX_DATA_SIZE ||
+        (layout.rows > 1 &&
+         stride > (Image::Bmp::MAX_DATA_SIZE - layout.rowBytes) / (layout.rows - 1)))
+        return "The image is too large for a BMP file.";
+    if (channelCount > 4)
+        return "A channel count above 4 is not written: BMP readers take at most 32 bits per "
+               "pixel.";
+    layout.imageSize = stride * layout.rows;
+    layout.gray = channelCount == 1;
+    layout.pixelOffset = layout.gray ? BASE_HEADER_SIZE + PALETTE_SIZE : BASE_HEADER_SIZE;
+    return nullptr;
+}
+
 } // namespace
 
 namespace Image {
@@ -369,67 +410,69 @@ bool Bmp::save(const char* fileName, int imageWidth, int imageHeight, int channe
         errorMessage = "File name is not specified (NULL pointer).";
         return false;
     }
-    if (imageWidth == 0 || imageHeight == 0) {
-        errorMessage = "Zero width or height.";
+    SaveLayout layout;
+    if (const char* refusal = planSave(imageWidth, imageHeight, channelCount, layout)) {
+        errorMessage = refusal;
         return false;
     }
-    if (imageWidth < 0 || channelCount < 1) {
-        errorMessage = "Negative width or a channel count below 1.";
-        return false;
-    }
+    // Written beside the target and renamed over it when complete, so that a failure leaves
+    // any earlier file whole.
+    bool opened = false;
+    std::string ignoredDetail;
+    const bool saved = writeFileAtomically(
+        fileName,
+        [&](std::ostream& out, std::string&) {
+            opened = true;
+            return write(out, imageWidth, imageHeight, channelCount, pixels);
+        },
+        ignoredDetail);
+    if (!saved && errorMessage == NO_ERROR)
+        errorMessage =
+            opened ? "Failed to write the output file." : "Failed to open an optput file.";
+    return saved;
+}
 
-    const int64_t rowBytes = int64_t(imageWidth) * channelCount;
-    const int64_t padding = (4 - rowBytes % 4) % 4;
-    const int64_t rows = std::abs(int64_t(imageHeight));
-    const bool gray = channelCount == 1;
-    const int64_t pixelOffset = gray ? BASE_HEADER_SIZE + PALETTE_SIZE : BASE_HEADER_SIZE;
-    const int64_t bitsPerPixel = 8 * int64_t(channelCount);
-    // The file size must fit its 32-bit field. Checked by division: the product of a wide row
-    // and a tall image can overflow even 64 bits.
-    const int64_t maxImageSize = std::numeric_limits<uint32_t>::max() - pixelOffset;
-    if (rowBytes + padding > maxImageSize / rows ||
-        bitsPerPixel > std::numeric_limits<int16_t>::max()) {
-        errorMessage = "The image is too large for a BMP file.";
+bool Bmp::write(std::ostream& out, int imageWidth, int imageHeight, int channelCount,
+                const unsigned char* pixels)
+{
+    errorMessage = NO_ERROR;
+    if (!pixels) {
+        errorMessage = "File name is not specified (NULL pointer).";
         return false;
     }
-    const int64_t imageSize = (rowBytes + padding) * rows;
-
-    const Bytes rowsInFile =
-        buildFileRows(pixels, rowBytes, padding, rows, imageHeight > 0, channelCount);
+    SaveLayout layout;
+    if (const char* refusal = planSave(imageWidth, imageHeight, channelCount, layout)) {
+        errorMessage = refusal;
+        return false;
+    }
+    const Bytes rowsInFile = buildFileRows(pixels, layout.rowBytes, layout.padding, layout.rows,
+                                           imageHeight > 0, channelCount);
     if (!rowsInFile) {
         errorMessage = "Not enough memory to save the image.";
         return false;
     }
 
     unsigned char header[BASE_HEADER_SIZE] = {'B', 'M'};
-    writeU32(header + 2, uint32_t(imageSize + pixelOffset));
-    writeU32(header + 10, uint32_t(pixelOffset));
+    writeU32(header + 2, uint32_t(layout.imageSize + layout.pixelOffset));
+    writeU32(header + 10, uint32_t(layout.pixelOffset));
     writeU32(header + 14, INFO_HEADER_SIZE);
     writeU32(header + 18, uint32_t(imageWidth));
     writeU32(header + 22, uint32_t(imageHeight));
     writeU16(header + 26, 1);
-    writeU16(header + 28, uint32_t(bitsPerPixel));
-    writeU32(header + 34, uint32_t(imageSize));
+    writeU16(header + 28, uint32_t(8 * channelCount));
+    writeU32(header + 34, uint32_t(layout.imageSize));
     writeU32(header + 38, PIXELS_PER_METRE);
     writeU32(header + 42, PIXELS_PER_METRE);
-    writeU32(header + 46, gray ? 256 : 0);
+    writeU32(header + 46, layout.gray ? 256 : 0);
 
-    std::FILE* file = std::fopen(fileName, "wb");
-    if (!file) {
-        errorMessage = "Failed to open an optput file.";
-        return false;
-    }
-    bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-    if (gray) {
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    if (layout.gray) {
         unsigned char palette[PALETTE_SIZE];
         buildGrayScalePalette(palette, int(PALETTE_SIZE));
-        written = written && std::fwrite(palette, 1, sizeof palette, file) == sizeof palette;
+        out.write(reinterpret_cast<const char*>(palette), sizeof palette);
     }
-    written =
-        written && std::fwrite(rowsInFile.get(), 1, size_t(imageSize), file) == size_t(imageSize);
-    // A full disk shows up in a write or only when the buffer is flushed at close.
-    written = (std::fclose(file) == 0) && written;
-    if (!written) {
+    out.write(reinterpret_cast<const char*>(rowsInFile.get()), std::streamsize(layout.imageSize));
+    if (!out) {
         errorMessage = "Failed to write the output file.";
         return false;
     }

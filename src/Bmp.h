@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 namespace Image {
@@ -33,8 +34,16 @@ public:
     // positive height gives the usual bottom-up file (the rows are written last row first), a
     // negative height a top-down file (rows written as given). Either way `read` gives back the
     // caller's rows. Changes only the error message of this object.
+    // Refused: more than 4 channels, and images larger than `read` accepts. The file is written
+    // under a temporary name beside `fileName` and renamed over it only when complete, so a
+    // failure leaves an earlier file whole; an existing `fileName` must be a regular file (or a
+    // link to one).
     bool save(const char* fileName, int width, int height, int channelCount,
               const unsigned char* pixels);
+    // The same file's bytes to a stream, for a caller that places the file itself (such as a
+    // set of files replaced together). False when refused or when the stream fails.
+    bool write(std::ostream& out, int width, int height, int channelCount,
+               const unsigned char* pixels);
 
     void init(); // back to an empty image
     void printSelf() const;

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Bmp.h"
 #include "BmpFiles.h"
@@ -14,6 +18,9 @@ using bmptest::getU16;
 using bmptest::getU32;
 
 namespace {
+
+const char* const FIVE_CHANNELS_AND_MORE =
+    "A channel count above 4 is not written: BMP readers take at most 32 bits per pixel.";
 
 // Pixels whose every byte differs, so that swapped channels, reversed rows or lost padding all
 // change the result.
@@ -138,6 +145,13 @@ TEST_F(BmpSave, RefusalsLeaveNoFile)
               "The image is too large for a BMP file."},
              {p.c_str(), INT_MAX, INT_MIN, INT_MAX, pixels.data(),
               "The image is too large for a BMP file."},
+             // Files that no reader opens: 40, 48 and 64 bits per pixel, and one byte per pixel
+             // more than the 1 GiB the reader takes (either sign of the height).
+             {p.c_str(), 2, 2, 5, pixels.data(), FIVE_CHANNELS_AND_MORE},
+             {p.c_str(), 2, 2, 6, pixels.data(), FIVE_CHANNELS_AND_MORE},
+             {p.c_str(), 2, 2, 8, pixels.data(), FIVE_CHANNELS_AND_MORE},
+             {p.c_str(), 32768, 32769, 1, pixels.data(), "The image is too large for a BMP file."},
+             {p.c_str(), 32769, -32768, 1, pixels.data(), "The image is too large for a BMP file."},
          }) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         EXPECT_FALSE(bmp.save(c.name, c.width, c.height, c.channels, c.pixels));
@@ -153,11 +167,40 @@ TEST_F(BmpSave, OpenAndWriteFailuresAreReported)
     EXPECT_FALSE(bmp.save(inMissingDir.c_str(), 1, 1, 3, pixels.data()));
     EXPECT_EQ(bmp.getError(), "Failed to open an optput file.");
 
-    // The device opens but every write fails, as on a full disk.
+    // A device is not replaced by a file (the write goes to a temporary file and a rename).
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     EXPECT_FALSE(bmp.save("/dev/full", 1, 1, 3, pixels.data()));
-    EXPECT_EQ(bmp.getError(), "Failed to write the output file.");
+    EXPECT_EQ(bmp.getError(), "Failed to open an optput file.");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+// A write cut short (here by a file size limit, as by a full disk) reports failure and leaves
+// the earlier file byte for byte, with no partial or temporary file beside it.
+TEST_F(BmpSave, FailedWriteLeavesTheEarlierFileWhole)
+{
+    const Bytes earlier = distinctPixels(5, 3, 3);
+    ASSERT_TRUE(bmp.save(path.c_str(), 5, 3, 3, earlier.data())) << bmp.getError();
+    const Bytes before = bmptest::readFile(path);
+
+    const Bytes larger = distinctPixels(64, 64, 3); // 12 KiB, over the limit below
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool saved = bmp.save(path.c_str(), 64, 64, 3, larger.data());
+        _exit(!saved && bmp.getError() == "Failed to write the output file." ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "save did not report failure";
+    EXPECT_EQ(bmptest::readFile(path), before);
+    EXPECT_EQ(std::distance(
+                  std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                  std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(BmpSave, LeavesTheHeldImageAndTheCallersPixelsAlone)
