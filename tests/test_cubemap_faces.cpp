@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Bmp.h"
 #include "BmpFiles.h"
 #include "CubemapFaces.h"
+#include "RunProcess.h"
 
 namespace {
 
@@ -118,6 +121,169 @@ TEST(CubemapFaces, SamplingWrapsAcrossTheDateLine)
     EXPECT_EQ(out[0], 50);
     cubemap::samplePicture(picture, {90, 0}, out); // the grey pixel's centre
     EXPECT_EQ(out[0], 100);
+}
+
+using bmptest::Bytes;
+
+// Runs the tool in a scratch directory on small pictures made there.
+class MakeCubemapRun : public ::testing::Test
+{
+protected:
+    std::string path(const std::string& name) const { return dir.file(name); }
+    std::string face(int index) const { return path("face") + std::to_string(index) + ".bmp"; }
+
+    harness::ProcessResult run(std::vector<std::string> args,
+                               const harness::ProcessLimits& limits = {})
+    {
+        args.insert(args.begin(), MAKE_CUBEMAP_PATH);
+        return harness::runProcess(args, limits);
+    }
+
+    // A picture of `width` x `height` pixels, as a BMP (which the tool reads like any other).
+    std::string picture(const std::string& name, int width, int height)
+    {
+        Image::Bmp writer;
+        const Bytes pixels(size_t(width) * height * 3, 90);
+        EXPECT_TRUE(writer.save(path(name).c_str(), width, height, 3, pixels.data()));
+        return path(name);
+    }
+
+    // A JPEG that is a header alone, claiming `width` x `height`: a lie that costs the decoder
+    // width x height x 3 bytes before it finds the data missing.
+    std::string lyingJpeg(const std::string& name, int width, int height)
+    {
+        const auto high = [](int value) { return static_cast<unsigned char>(value >> 8); };
+        const auto low = [](int value) { return static_cast<unsigned char>(value); };
+        // Start of image, then a baseline frame header: 8 bits, height, width, 3 components.
+        const unsigned char header[] = {
+            0xFF,        0xD8,        0xFF,       0xC0, 0, 17,   8, high(height),
+            low(height), high(width), low(width), 3,    1, 0x11, 0, 2,
+            0x11,        0,           3,          0x11, 0};
+        std::ofstream(path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(header), sizeof header);
+        return path(name);
+    }
+
+    std::vector<Bytes> readFaces()
+    {
+        std::vector<Bytes> faces;
+        for (int i = 0; i < 6; ++i) {
+            faces.push_back(bmptest::readFile(face(i)));
+        }
+        return faces;
+    }
+
+    bmptest::ScratchDir dir;
+};
+
+TEST_F(MakeCubemapRun, BadNumbersExitWithStatus2AndWriteNothing)
+{
+    const std::string world = picture("world.bmp", 64, 32);
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string sizeRange = "option '--size' needs a whole number from 1 to 8192, not '";
+    const std::string degrees = "option '--front-longitude' needs a number of degrees, not '";
+    const Case cases[] = {
+        {{"--size", "8x"}, sizeRange + "8x'"},
+        {{"--size", "12abc"}, sizeRange + "12abc'"},
+        {{"--size", "0"}, sizeRange + "0'"},
+        {{"--size", "8193"}, sizeRange + "8193'"},
+        {{"--size", ""}, sizeRange + "'"},
+        {{"--front-longitude", "nan"}, degrees + "nan'"},
+        {{"--front-longitude", "inf"}, degrees + "inf'"},
+        {{"--front-longitude", "-inf"}, degrees + "-inf'"},
+        {{"--front-longitude", "east"}, degrees + "east'"},
+        {{"--front-longitude", "10deg"}, degrees + "10deg'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(world);
+        args.push_back(path("face"));
+        const harness::ProcessResult result = run(args);
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+        EXPECT_FALSE(std::filesystem::exists(face(0)));
+    }
+    const harness::ProcessResult missing = run({world, "--size"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.out.find("option '--size' needs a value"), std::string::npos);
+}
+
+// Refused from the header, before decoding: too many pixels (the lying JPEG of 26000 x 26000
+// took about 3 GB), and pictures that are no longitude-latitude map. Off by a pixel is taken.
+TEST_F(MakeCubemapRun, RefusesPicturesByTheirHeaderBeforeDecoding)
+{
+    struct Case
+    {
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {lyingJpeg("square-lie.jpg", 26000, 26000),
+         "the picture is 26000 x 26000 pixels, more than the 32768 x 16384 this tool takes"},
+        {lyingJpeg("wide-lie.jpg", 40000, 20000),
+         "the picture is 40000 x 20000 pixels, more than the 32768 x 16384 this tool takes"},
+        {picture("square.bmp", 64, 64),
+         "the picture is 64 x 64 pixels, not a longitude-latitude map twice as wide as high"},
+        {picture("tall.bmp", 32, 64),
+         "the picture is 32 x 64 pixels, not a longitude-latitude map twice as wide as high"},
+        {picture("wide.bmp", 90, 30),
+         "the picture is 90 x 30 pixels, not a longitude-latitude map twice as wide as high"},
+    };
+    for (const Case& c : cases) {
+        const harness::ProcessResult result = run({"--size", "8", c.input, path("face")});
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.out.find("Failed to read " + c.input + ": " + c.message),
+                  std::string::npos)
+            << result.out;
+        EXPECT_FALSE(std::filesystem::exists(face(0)));
+    }
+    const harness::ProcessResult offByOne =
+        run({"--size", "8", picture("near.bmp", 65, 32), path("face")});
+    EXPECT_EQ(offByOne.status, 0) << offByOne.out;
+}
+
+// A write that fails part-way through the set, by a face that cannot be replaced (a link to
+// /dev/full) or by a file size limit (as on a full disk), leaves all six old faces as they were.
+TEST_F(MakeCubemapRun, AFailedWriteLeavesTheOldFacesWhole)
+{
+    const std::string world = picture("world.bmp", 64, 32);
+    ASSERT_EQ(run({"--size", "16", world, path("face")}).status, 0);
+    const std::vector<Bytes> oldFaces = readFaces();
+
+    // Face 3 links to /dev/full: faces 0 to 2 must not be replaced before it fails.
+    const std::string linked = face(3);
+    const std::string saved = path("saved3.bmp");
+    std::filesystem::rename(linked, saved);
+    std::filesystem::create_symlink("/dev/full", linked);
+    const harness::ProcessResult full = run({"--size", "32", world, path("face")});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.out.find("No face was replaced."), std::string::npos) << full.out;
+    EXPECT_TRUE(std::filesystem::is_symlink(linked));
+    std::filesystem::remove(linked);
+    std::filesystem::rename(saved, linked);
+    EXPECT_EQ(readFaces(), oldFaces);
+
+    // Each 32 x 32 face is 3126 bytes: over the limit, while the old 16 x 16 faces are not.
+    harness::ProcessLimits limits;
+    limits.maxFileSize = 2000;
+    const harness::ProcessResult limited = run({"--size", "32", world, path("face")}, limits);
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_NE(limited.out.find("Failed to write " + face(0) + ": File too large"),
+              std::string::npos)
+        << limited.out;
+    EXPECT_EQ(readFaces(), oldFaces);
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file(""))) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names.size(), 7u) << "the six faces and the picture, no temporary files";
 }
 
 // The tool on the real NASA picture: the faces must put known places where GL looks them up.

@@ -3,16 +3,34 @@
 // North is +Y. +Z, the side the viewer faces at the start, shows the front longitude (default
 // 0, so Africa and Europe face the viewer); +X shows 90 degrees east of it, -Z the opposite
 // side, -X 90 degrees west.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <stb_image.h>
 
+#include "AtomicFile.h"
 #include "Bmp.h"
 #include "CubemapFaces.h"
+#include "NumberParse.h"
 
 namespace {
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_BAD_ARGUMENTS = 2;
+constexpr int MAX_FACE_SIZE = 8192;
+// 32768 x 16384: a 90-degree face of the largest size gets one picture pixel per texel. Larger
+// pictures add no detail, and the limit keeps a lying header from taking gigabytes.
+constexpr int MAX_PICTURE_WIDTH = 4 * MAX_FACE_SIZE;
+constexpr int MAX_PICTURE_HEIGHT = 2 * MAX_FACE_SIZE;
+constexpr long long MAX_PICTURE_PIXELS =
+    static_cast<long long>(MAX_PICTURE_WIDTH) * MAX_PICTURE_HEIGHT;
+
+const std::string MAX_PICTURE_SIZE =
+    std::to_string(MAX_PICTURE_WIDTH) + " x " + std::to_string(MAX_PICTURE_HEIGHT);
 
 struct Options
 {
@@ -24,27 +42,49 @@ struct Options
 
 void printUsage(const char* program)
 {
-    std::cout << "usage: " << program
-              << " [--size N] [--front-longitude DEGREES] WORLD_IMAGE [OUTPUT_PREFIX]\n"
-                 "  Writes OUTPUT_PREFIX0.bmp to OUTPUT_PREFIX5.bmp (default prefix "
-                 "earth_cubemap),\n"
-                 "  N x N pixels each (default 512). WORLD_IMAGE is a longitude-latitude map:\n"
-                 "  twice as wide as high, north at the top, longitude -180 at the left edge.\n"
-                 "  The front longitude (default 0) faces the viewer at the start."
-              << std::endl;
+    std::cout
+        << "usage: " << program
+        << " [--size N] [--front-longitude DEGREES] WORLD_IMAGE [OUTPUT_PREFIX]\n"
+           "  Writes OUTPUT_PREFIX0.bmp to OUTPUT_PREFIX5.bmp (default prefix "
+           "earth_cubemap),\n"
+           "  N x N pixels each, 1 to "
+        << MAX_FACE_SIZE
+        << " (default 512). WORLD_IMAGE is a longitude-latitude\n"
+           "  map: twice as wide as high, north at the top, longitude -180 at the left edge,\n"
+           "  at most "
+        << MAX_PICTURE_SIZE
+        << " pixels. The front longitude (default 0) faces the viewer\n"
+           "  at the start. The six faces replace earlier ones only when all are written."
+        << std::endl;
 }
 
-bool parseOptions(int argc, char** argv, Options& options)
+// Reads the arguments; returns an error message, empty when they are valid.
+std::string parseOptions(int argc, char** argv, Options& options)
 {
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--size" && i + 1 < argc) {
-            options.size = std::atoi(argv[++i]);
-        } else if (arg == "--front-longitude" && i + 1 < argc) {
-            options.frontLongitude = std::atof(argv[++i]);
+        const bool takesValue = arg == "--size" || arg == "--front-longitude";
+        if (takesValue && i + 1 == argc) {
+            return "option '" + arg + "' needs a value";
+        }
+        if (arg == "--size") {
+            const std::string text = argv[++i];
+            std::optional<int> size = parseInteger(text, 1, MAX_FACE_SIZE);
+            if (!size) {
+                return "option '--size' needs a whole number from 1 to " +
+                       std::to_string(MAX_FACE_SIZE) + ", not '" + text + "'";
+            }
+            options.size = *size;
+        } else if (arg == "--front-longitude") {
+            const std::string text = argv[++i];
+            std::optional<double> longitude = parseFiniteDouble(text);
+            if (!longitude) {
+                return "option '--front-longitude' needs a number of degrees, not '" + text + "'";
+            }
+            options.frontLongitude = *longitude;
         } else if (!arg.empty() && arg[0] == '-') {
-            return false;
+            return "unknown option '" + arg + "'";
         } else if (positional == 0) {
             options.input = arg;
             ++positional;
@@ -52,10 +92,67 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.prefix = arg;
             ++positional;
         } else {
+            return "more than one output prefix given";
+        }
+    }
+    return options.input.empty() ? "no world image given" : "";
+}
+
+// Checks the picture's size from its header, before decoding: why it is refused, or empty.
+std::string checkPicture(const std::string& input)
+{
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info(input.c_str(), &width, &height, &channels)) {
+        return stbi_failure_reason();
+    }
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (static_cast<long long>(width) * height > MAX_PICTURE_PIXELS) {
+        return "the picture is " + size + " pixels, more than the " + MAX_PICTURE_SIZE +
+               " this tool takes";
+    }
+    // A longitude-latitude map spans 360 by 180 degrees; a pixel or 1 % off is still taken.
+    const long long excess = std::llabs(static_cast<long long>(width) - 2LL * height);
+    if (excess > 1 && excess * 100 > width) {
+        return "the picture is " + size +
+               " pixels, not a longitude-latitude map twice as wide as high";
+    }
+    return "";
+}
+
+// Writes the six faces beside their files and replaces the old ones only when all are
+// written, so that a failure leaves the earlier set whole.
+bool writeFaces(const Options& options, const cubemap::Picture& picture)
+{
+    AtomicFileSet faces;
+    Image::Bmp writer;
+    for (int face = 0; face < 6; ++face) {
+        const std::string name = options.prefix + std::to_string(face) + ".bmp";
+        const auto pixels = cubemap::makeFace(picture, face, options.size, options.frontLongitude);
+        std::string error;
+        // Rows are top row first; the positive height makes the usual bottom-up file.
+        auto writeFace = [&](std::ostream& out, std::string& writeError) {
+            if (writer.write(out, options.size, options.size, 3, pixels.data())) {
+                return true;
+            }
+            // A failed stream says why through errno (full disk, file size limit).
+            writeError = out ? writer.getError() : std::strerror(errno);
+            return false;
+        };
+        if (!faces.stage(name, writeFace, error)) {
+            std::cout << "Failed to write " << name << ": " << error << "\nNo face was replaced."
+                      << std::endl;
             return false;
         }
     }
-    return !options.input.empty() && options.size > 0 && options.size <= 8192;
+    std::string error;
+    if (!faces.commit(error)) {
+        std::cout << "Failed to replace the faces: " << error << std::endl;
+        return false;
+    }
+    for (int face = 0; face < 6; ++face) {
+        std::cout << "Wrote " << options.prefix << face << ".bmp" << std::endl;
+    }
+    return true;
 }
 
 } // namespace
@@ -63,33 +160,26 @@ bool parseOptions(int argc, char** argv, Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parseOptions(argc, argv, options)) {
+    const std::string argumentError = parseOptions(argc, argv, options);
+    if (!argumentError.empty()) {
+        std::cout << argv[0] << ": " << argumentError << std::endl;
         printUsage(argv[0]);
-        return 2;
+        return EXIT_BAD_ARGUMENTS;
     }
 
+    const std::string refusal = checkPicture(options.input);
+    if (!refusal.empty()) {
+        std::cout << "Failed to read " << options.input << ": " << refusal << std::endl;
+        return EXIT_FAILED;
+    }
     int width = 0, height = 0, channels = 0;
     unsigned char* rgb = stbi_load(options.input.c_str(), &width, &height, &channels, 3);
     if (!rgb) {
         std::cout << "Failed to read " << options.input << ": " << stbi_failure_reason()
                   << std::endl;
-        return 1;
+        return EXIT_FAILED;
     }
-    const cubemap::Picture picture{width, height, rgb};
-
-    int status = 0;
-    Image::Bmp writer;
-    for (int face = 0; face < 6 && status == 0; ++face) {
-        const std::string name = options.prefix + std::to_string(face) + ".bmp";
-        const auto pixels = cubemap::makeFace(picture, face, options.size, options.frontLongitude);
-        // Rows are top row first; the positive height makes the usual bottom-up file.
-        if (writer.save(name.c_str(), options.size, options.size, 3, pixels.data())) {
-            std::cout << "Wrote " << name << std::endl;
-        } else {
-            std::cout << "Failed to write " << name << ": " << writer.getError() << std::endl;
-            status = 1;
-        }
-    }
+    const bool written = writeFaces(options, cubemap::Picture{width, height, rgb});
     stbi_image_free(rgb);
-    return status;
+    return written ? 0 : EXIT_FAILED;
 }
