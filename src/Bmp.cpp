@@ -16,6 +16,8 @@
 #include <new>
 #include <ostream>
 
+#include <sys/mman.h>
+
 namespace {
 
 const char* const NO_ERROR = "No error.";
@@ -29,6 +31,12 @@ constexpr size_t BASE_HEADER_SIZE = 54;  // file header and 40-byte info header
 constexpr int64_t INFO_HEADER_SIZE = 40; // what the writer declares
 constexpr int64_t PALETTE_SIZE = 1024;   // 256 entries of blue, green, red, 0
 constexpr uint32_t PIXELS_PER_METRE = 2835;
+
+// Blocks from this size on are asked for in huge pages, which fault in about ten times faster.
+constexpr size_t HUGE_PAGE_SIZE = size_t(2) << 20;
+// Uncompressed pixels are read in pieces of about this size, which stay in the cache while
+// they are turned into rows.
+constexpr int64_t READ_CHUNK_SIZE = int64_t(256) << 10;
 
 struct Header
 {
@@ -98,6 +106,39 @@ Bytes allocate(int64_t size)
     return Bytes(new (std::nothrow) unsigned char[size_t(size)]);
 }
 
+// Pixel blocks come from malloc, large ones aligned to and advised for huge pages; they are
+// released with std::free.
+unsigned char* allocatePixels(size_t size)
+{
+    if (size < HUGE_PAGE_SIZE)
+        return static_cast<unsigned char*>(std::malloc(std::max<size_t>(size, 1)));
+    const size_t rounded = (size + HUGE_PAGE_SIZE - 1) / HUGE_PAGE_SIZE * HUGE_PAGE_SIZE;
+    void* block = std::aligned_alloc(HUGE_PAGE_SIZE, rounded);
+#ifdef MADV_HUGEPAGE
+    if (block)
+        madvise(block, rounded, MADV_HUGEPAGE); // advice only: ordinary pages if refused
+#endif
+    return static_cast<unsigned char*>(block);
+}
+
+struct PixelFree
+{
+    void operator()(unsigned char* block) const { std::free(block); }
+};
+using PixelBlock = std::unique_ptr<unsigned char[], PixelFree>;
+
+// 24- and 32-bit images keep their red-blue exchanged copy after the file-order pixels in the
+// same block; for other bit counts the two arrays would be identical and are one.
+bool hasSeparateRGB(int bitCount)
+{
+    return bitCount == 24 || bitCount == 32;
+}
+
+size_t pixelBlockSize(int64_t dataSize, int bitCount)
+{
+    return size_t(dataSize) * (hasSeparateRGB(bitCount) ? 2 : 1);
+}
+
 // A named pipe would block the open; a directory or a device is no image either. A name that
 // does not exist is left to the open, which reports it.
 bool isSomethingOtherThanAFile(const char* fileName)
@@ -143,11 +184,9 @@ const char* planLayout(const Header& header, int64_t length, Layout& layout)
 
     const int64_t available = length - header.pixelOffset;
     if (header.compression == BI_RLE8) {
-        // A run of 255 pixels takes two bytes: no stream can fill more than that.
-        if (available > Image::Bmp::MAX_DATA_SIZE)
+        if (available > Image::Bmp::MAX_DATA_SIZE ||
+            layout.dataSize > Image::Bmp::MAX_RUN_LENGTH_DATA_SIZE)
             return "The image is too large.";
-        if (layout.dataSize > available / 2 * 255)
-            return "The run-length data is too short for the image size.";
         layout.storedBytes = available;
         return nullptr;
     }
@@ -163,46 +202,207 @@ const char* planLayout(const Header& header, int64_t length, Layout& layout)
     return nullptr;
 }
 
-bool readAt(std::FILE* file, uint32_t offset, unsigned char* buffer, int64_t size)
+bool readAt(std::FILE* file, int64_t offset, unsigned char* buffer, int64_t size)
 {
     return std::fseek(file, long(offset), SEEK_SET) == 0 &&
            std::fread(buffer, 1, size_t(size), file) == size_t(size);
 }
 
-// Reads the stored rows and closes up their padding: row i moves from i * (rowBytes + padding)
-// to i * rowBytes (memmove, as source and destination overlap).
-const char* readUncompressed(std::FILE* file, const Header& header, const Layout& layout,
-                             Bytes& pixels)
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the row copies below exchange bytes within little-endian words"
+#endif
+
+uint64_t load64(const unsigned char* p)
 {
-    pixels = allocate(std::max(layout.storedBytes, layout.dataSize));
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+void store64(unsigned char* p, uint64_t word)
+{
+    std::memcpy(p, &word, sizeof word);
+}
+
+// One stored row of 24-bit pixels into `data` as stored and into `rgb` with bytes 0 and 2 of
+// every pixel exchanged, two pixels per 64-bit word. The words overlap by two bytes, which
+// the next word (or the last pixels, copied one by one) writes again.
+void splitRow24(const unsigned char* stored, unsigned char* data, unsigned char* rgb, size_t bytes)
+{
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 6) {
+        const uint64_t word = load64(stored + i);
+        store64(data + i, word);
+        store64(rgb + i, (word & 0xFFFF00FF0000FF00u) | (word >> 16 & 0x00000000FF0000FFu) |
+                             (word << 16 & 0x0000FF0000FF0000u));
+    }
+    for (; i < bytes; i += 3) {
+        data[i] = rgb[i + 2] = stored[i];
+        data[i + 1] = rgb[i + 1] = stored[i + 1];
+        data[i + 2] = rgb[i] = stored[i + 2];
+    }
+}
+
+// The same for 32-bit pixels: two whole pixels per word, alpha in place.
+void splitRow32(const unsigned char* stored, unsigned char* data, unsigned char* rgb, size_t bytes)
+{
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        const uint64_t word = load64(stored + i);
+        store64(data + i, word);
+        store64(rgb + i, (word & 0xFF00FF00FF00FF00u) | (word >> 16 & 0x000000FF000000FFu) |
+                             (word << 16 & 0x00FF000000FF0000u));
+    }
+    if (i < bytes) {
+        std::memcpy(data + i, stored + i, 4);
+        rgb[i] = stored[i + 2];
+        rgb[i + 1] = stored[i + 1];
+        rgb[i + 2] = stored[i];
+        rgb[i + 3] = stored[i + 3];
+    }
+}
+
+void placeRow(const unsigned char* stored, size_t rowBytes, int bitCount, unsigned char* data,
+              unsigned char* rgb)
+{
+    if (bitCount == 24)
+        splitRow24(stored, data, rgb, rowBytes);
+    else if (bitCount == 32)
+        splitRow32(stored, data, rgb, rowBytes);
+    else
+        std::memcpy(data, stored, rowBytes);
+}
+
+// Reads the stored rows a chunk at a time and writes each straight to its place: padding
+// dropped, a bottom-up file turned top row first, and for 24 and 32 bits the red-blue
+// exchanged array written in the same pass.
+const char* readUncompressed(std::FILE* file, const Header& header, const Layout& layout,
+                             PixelBlock& pixels)
+{
+    pixels.reset(allocatePixels(pixelBlockSize(layout.dataSize, header.bitCount)));
     if (!pixels)
         return "Not enough memory for the image.";
-    if (!readAt(file, header.pixelOffset, pixels.get(), layout.storedBytes))
-        return "Failed to read the pixel array.";
-    if (layout.padding > 0 && layout.height > 1) {
-        const int64_t stride = layout.rowBytes + layout.padding;
-        for (int64_t i = 1; i < layout.height; ++i)
-            std::memmove(pixels.get() + i * layout.rowBytes, pixels.get() + i * stride,
-                         size_t(layout.rowBytes));
+    if (layout.dataSize == 0)
+        return nullptr;
+    const int64_t stride = layout.rowBytes + layout.padding;
+    const int64_t rowsPerChunk = std::clamp<int64_t>(READ_CHUNK_SIZE / stride, 1, layout.height);
+    const Bytes chunk = allocate(rowsPerChunk * stride);
+    if (!chunk)
+        return "Not enough memory for the image.";
+    unsigned char* rgb = pixels.get() + (hasSeparateRGB(header.bitCount) ? layout.dataSize : 0);
+    for (int64_t first = 0; first < layout.height; first += rowsPerChunk) {
+        const int64_t rows = std::min(rowsPerChunk, layout.height - first);
+        // The last row of the file may lack its padding.
+        if (!readAt(file, header.pixelOffset + first * stride, chunk.get(),
+                    (rows - 1) * stride + layout.rowBytes))
+            return "Failed to read the pixel array.";
+        for (int64_t i = 0; i < rows; ++i) {
+            const int64_t fileRow = first + i;
+            const int64_t imageRow = header.height > 0 ? layout.height - 1 - fileRow : fileRow;
+            const int64_t at = imageRow * layout.rowBytes;
+            placeRow(chunk.get() + i * stride, size_t(layout.rowBytes), header.bitCount,
+                     pixels.get() + at, rgb + at);
+        }
     }
     return nullptr;
 }
 
-// Pixels that the stream leaves undefined (it may end early) come out as index 0.
 const char* readRunLength(std::FILE* file, const Header& header, const Layout& layout,
-                          Bytes& pixels)
+                          PixelBlock& pixels)
 {
-    Bytes encoded = allocate(layout.storedBytes);
-    pixels = Bytes(new (std::nothrow) unsigned char[size_t(layout.dataSize)]());
+    const PixelBlock encoded(allocatePixels(size_t(layout.storedBytes)));
+    pixels.reset(allocatePixels(size_t(layout.dataSize)));
     if (!encoded || !pixels)
         return "Not enough memory for the image.";
     if (!readAt(file, header.pixelOffset, encoded.get(), layout.storedBytes))
         return "Failed to read the pixel array.";
-    if (!Image::Bmp::decodeRLE8(encoded.get(), size_t(layout.storedBytes), pixels.get(),
-                                size_t(layout.dataSize)))
-        return "The run-length data is corrupt: it runs past the image or past its own end.";
+    Image::Bmp::decodeRLE8Rows(encoded.get(), size_t(layout.storedBytes), pixels.get(),
+                               int(layout.width), int(layout.height), header.height > 0);
     return nullptr;
 }
+
+// Where a run-length stream has got to in the image it paints. Rows count in stream order
+// (a bottom-up file starts at the image's last row) and are written straight to their place.
+// Every pixel before the position has been written, painted or zeroed, and none after it:
+// the position only moves forwards, so each pixel is written once.
+class RunLengthCanvas
+{
+public:
+    // Runs up to this length are written with one fixed-size store instead of a library
+    // call; the bytes stored beyond the run lie after the position and are written again.
+    static constexpr size_t SHORT_RUN = 16;
+
+    RunLengthCanvas(unsigned char* pixels, size_t width, size_t height, bool bottomUp)
+        : pixels(pixels), width(width), height(height), bottomUp(bottomUp)
+    {
+        if (height > 0)
+            line = rowStart(0);
+    }
+
+    bool pastLastRow() const { return row >= height; }
+
+    void paintRun(size_t count, unsigned char value)
+    {
+        const size_t room = width - x;
+        if (count <= SHORT_RUN && room >= SHORT_RUN)
+            std::memset(line + x, value, SHORT_RUN);
+        else
+            std::memset(line + x, value, std::min(count, room));
+        x = std::min(width, x + count);
+    }
+
+    // `readable` tells whether SHORT_RUN bytes may be read from `bytes`.
+    void copyBytes(const unsigned char* bytes, size_t count, bool readable)
+    {
+        const size_t room = width - x;
+        if (count <= SHORT_RUN && room >= SHORT_RUN && readable)
+            std::memcpy(line + x, bytes, SHORT_RUN);
+        else
+            std::memcpy(line + x, bytes, std::min(count, room));
+        x = std::min(width, x + count);
+    }
+
+    void endLine() { moveTo(row + 1, 0); }
+    void moveBy(size_t right, size_t up) { moveTo(row + up, std::min(width, x + right)); }
+    void finish() { moveTo(height, 0); }
+
+private:
+    unsigned char* rowStart(size_t streamRow) const
+    {
+        return pixels + (bottomUp ? height - 1 - streamRow : streamRow) * width;
+    }
+
+    // Zeroes what lies between the position and (newRow, newX), which is not before it.
+    void moveTo(size_t newRow, size_t newX)
+    {
+        if (row >= height)
+            return;
+        newRow = std::min(newRow, height);
+        if (newRow == row) {
+            std::memset(line + x, 0, newX > x ? newX - x : 0);
+            x = std::max(x, newX);
+            return;
+        }
+        std::memset(line + x, 0, width - x);
+        for (size_t r = row + 1; r < newRow; ++r)
+            std::memset(rowStart(r), 0, width);
+        row = newRow;
+        x = 0;
+        if (row < height) {
+            line = rowStart(row);
+            std::memset(line, 0, newX);
+            x = newX;
+        }
+    }
+
+    unsigned char* const pixels;
+    const size_t width;
+    const size_t height;
+    const bool bottomUp;
+    unsigned char* line = nullptr; // start of the current row
+    size_t row = 0;
+    size_t x = 0; // at most width: pixels beyond a row's end are dropped
+};
 
 const char* checkMasks(const Header& header, size_t headerBytes)
 {
@@ -230,13 +430,25 @@ const char* checkHeader(const unsigned char* bytes, size_t headerBytes, const He
     return nullptr;
 }
 
-unsigned char* copyOf(const unsigned char* source, int size)
+// A private copy of an image's pixel block (null for an empty image). Throws std::bad_alloc
+// when there is no memory, as copying with array new did.
+unsigned char* copyPixels(const unsigned char* data, const unsigned char* dataRGB, int dataSize,
+                          int bitCount)
 {
-    if (!source)
+    if (!data)
         return nullptr;
-    unsigned char* copy = new unsigned char[size_t(size)];
-    std::memcpy(copy, source, size_t(size));
+    unsigned char* copy = allocatePixels(pixelBlockSize(dataSize, bitCount));
+    if (!copy)
+        throw std::bad_alloc();
+    std::memcpy(copy, data, size_t(dataSize));
+    if (hasSeparateRGB(bitCount))
+        std::memcpy(copy + dataSize, dataRGB, size_t(dataSize));
     return copy;
+}
+
+unsigned char* rgbArrayOf(unsigned char* data, int dataSize, int bitCount)
+{
+    return data && hasSeparateRGB(bitCount) ? data + dataSize : data;
 }
 
 // The file's pixel area in one copy of the caller's pixels: rows in file order, red and blue
@@ -310,8 +522,8 @@ Bmp::Bmp()
 
 Bmp::Bmp(const Bmp& other)
     : width(other.width), height(other.height), bitCount(other.bitCount), dataSize(other.dataSize),
-      data(copyOf(other.data, other.dataSize)), dataRGB(copyOf(other.dataRGB, other.dataSize)),
-      errorMessage(other.errorMessage)
+      data(copyPixels(other.data, other.dataRGB, other.dataSize, other.bitCount)),
+      dataRGB(rgbArrayOf(data, dataSize, bitCount)), errorMessage(other.errorMessage)
 {
 }
 
@@ -319,12 +531,10 @@ Bmp& Bmp::operator=(const Bmp& rhs)
 {
     if (this == &rhs)
         return *this;
-    unsigned char* newData = copyOf(rhs.data, rhs.dataSize);
-    unsigned char* newDataRGB = copyOf(rhs.dataRGB, rhs.dataSize);
-    delete[] data;
-    delete[] dataRGB;
+    unsigned char* newData = copyPixels(rhs.data, rhs.dataRGB, rhs.dataSize, rhs.bitCount);
+    std::free(data);
     data = newData;
-    dataRGB = newDataRGB;
+    dataRGB = rgbArrayOf(data, rhs.dataSize, rhs.bitCount);
     width = rhs.width;
     height = rhs.height;
     bitCount = rhs.bitCount;
@@ -335,18 +545,15 @@ Bmp& Bmp::operator=(const Bmp& rhs)
 
 Bmp::~Bmp()
 {
-    delete[] data;
-    delete[] dataRGB;
+    std::free(data); // the block that holds both arrays
 }
 
 void Bmp::init()
 {
     width = height = bitCount = dataSize = 0;
     errorMessage = NO_ERROR;
-    delete[] data;
-    data = nullptr;
-    delete[] dataRGB;
-    dataRGB = nullptr;
+    std::free(data);
+    data = dataRGB = nullptr;
 }
 
 bool Bmp::fail(const char* message)
@@ -376,7 +583,7 @@ bool Bmp::read(const char* fileName)
     Layout layout;
     if (const char* error = planLayout(header, fileLength(file.get()), layout))
         return fail(error);
-    Bytes pixels;
+    PixelBlock pixels;
     const char* error = header.compression == BI_RLE8
                             ? readRunLength(file.get(), header, layout, pixels)
                             : readUncompressed(file.get(), header, layout, pixels);
@@ -384,21 +591,12 @@ bool Bmp::read(const char* fileName)
     if (error)
         return fail(error);
 
-    Bytes pixelsRGB = allocate(layout.dataSize);
-    if (!pixelsRGB)
-        return fail("Not enough memory for the image.");
     width = int(layout.width);
     height = int(layout.height);
     bitCount = header.bitCount;
     dataSize = int(layout.dataSize);
     data = pixels.release();
-    dataRGB = pixelsRGB.release();
-
-    if (header.height > 0) // bottom-up in the file
-        flipImage(data, width, height, bitCount / 8);
-    std::memcpy(dataRGB, data, size_t(dataSize));
-    if (bitCount == 24 || bitCount == 32)
-        swapRedBlue(dataRGB, dataSize, bitCount / 8);
+    dataRGB = rgbArrayOf(data, dataSize, bitCount);
     return true;
 }
 
@@ -524,6 +722,38 @@ bool Bmp::decodeRLE8(const unsigned char* encoded, size_t encodedSize, unsigned 
         } // value 0, end of line: nothing moves
     }
     return false; // the input ended before an end-of-bitmap code
+}
+
+bool Bmp::decodeRLE8Rows(const unsigned char* encoded, size_t encodedSize, unsigned char* output,
+                         int width, int height, bool bottomUp)
+{
+    if (!encoded || !output || width < 0 || height < 0)
+        return false;
+    RunLengthCanvas canvas(output, size_t(width), size_t(height), bottomUp);
+    size_t in = 0;
+    while (encodedSize - in >= 2 && !canvas.pastLastRow()) {
+        const size_t count = encoded[in], value = encoded[in + 1];
+        in += 2;
+        if (count > 0) {
+            canvas.paintRun(count, static_cast<unsigned char>(value));
+        } else if (value == 0) {
+            canvas.endLine();
+        } else if (value == 1) {
+            break; // end of bitmap
+        } else if (value == 2) {
+            if (encodedSize - in < 2)
+                break; // a delta cut by the end of the stream moves nothing
+            canvas.moveBy(encoded[in], encoded[in + 1]);
+            in += 2;
+        } else { // absolute run, padded to an even length; a cut one keeps what it has
+            const size_t left = encodedSize - in;
+            canvas.copyBytes(encoded + in, std::min(value, left),
+                             left >= RunLengthCanvas::SHORT_RUN);
+            in += std::min(left, value + (value & 1));
+        }
+    }
+    canvas.finish();
+    return true;
 }
 
 void Bmp::flipImage(unsigned char* data, int width, int height, int channelCount)

@@ -22,10 +22,13 @@ public:
     Bmp& operator=(const Bmp& rhs);
     ~Bmp();
 
+    // Largest decoded pixel array of a run-length file, whose few bytes can claim any size.
+    static constexpr int64_t MAX_RUN_LENGTH_DATA_SIZE = int64_t(64) << 20;
+
     // Loads a file. On failure the object is empty and getError() tells why. Accepted:
     // uncompressed, bit-field (masks tested, not applied) and 8-bit run-length files with
     // 8, 16, 24 or 32 bits per pixel. The colour table is never read: 8-bit images keep their
-    // palette indices.
+    // palette indices. Run-length pixels that the stream leaves unpainted are index 0.
     bool read(const char* fileName);
 
     // Writes an uncompressed file from `pixels`: |height| rows of width * channelCount bytes,
@@ -52,18 +55,31 @@ public:
     int getHeight() const { return height; }
     int getBitCount() const { return bitCount; }
     int getDataSize() const { return dataSize; }
-    const unsigned char* getData() const { return data; }       // file channel order
-    const unsigned char* getDataRGB() const { return dataRGB; } // red, green, blue (alpha)
+    // The pixels in the file's channel order, and in red, green, blue (alpha) order. For bit
+    // counts other than 24 and 32 the two orders are the same and both return one array.
+    const unsigned char* getData() const { return data; }
+    const unsigned char* getDataRGB() const { return dataRGB; }
     std::string getError() const { return errorMessage; }
 
-    // Decodes an 8-bit run-length stream as one continuous byte stream (end-of-line codes and
-    // deltas do not move the output). This form trusts its input to end with an end-of-bitmap
-    // code and to fit the output; use the bounded form for anything read from a file.
+    // Decodes an 8-bit run-length stream as one continuous byte stream: end-of-line codes and
+    // deltas do not move the output, so only streams that paint every row completely, in
+    // order, come out right (use decodeRLE8Rows for files). This form trusts its input to end
+    // with an end-of-bitmap code and to fit the output.
     static bool decodeRLE8(const unsigned char* encoded, unsigned char* output);
-    // Bounded form: false when the stream would read past `encodedSize` bytes or write past
-    // `outputSize` bytes; nothing outside either buffer is touched.
+    // Bounded form of the continuous decoder: false when the stream would read past
+    // `encodedSize` bytes or write past `outputSize` bytes; nothing outside either buffer is
+    // touched.
     static bool decodeRLE8(const unsigned char* encoded, size_t encodedSize, unsigned char* output,
                            size_t outputSize);
+    // Decodes an 8-bit run-length stream into a width x height image, top row first, row by
+    // row as the format defines it: end of line goes to the start of the next row, a delta
+    // moves the position right and up (towards the top of a bottom-up image), pixels beyond a
+    // row's end or past the last row are dropped. The stream ends at an end-of-bitmap code or
+    // where its bytes run out; a run cut off there keeps what it painted. Every pixel that the
+    // stream leaves unpainted is 0. Reads at most `encodedSize` bytes and writes exactly
+    // width * height; false only for null pointers or negative sizes.
+    static bool decodeRLE8Rows(const unsigned char* encoded, size_t encodedSize,
+                               unsigned char* output, int width, int height, bool bottomUp);
     static void flipImage(unsigned char* data, int width, int height, int channelCount);
     static void swapRedBlue(unsigned char* data, int dataSize, int channelCount);
     static int getColorCount(const unsigned char* data, int dataSize);
@@ -79,8 +95,8 @@ private:
     int height;
     int bitCount;
     int dataSize;
-    unsigned char* data;
-    unsigned char* dataRGB;
+    unsigned char* data;    // start of the one block that holds both arrays (std::free)
+    unsigned char* dataRGB; // data + dataSize for 24 and 32 bits, otherwise data
     std::string errorMessage;
 };
 
