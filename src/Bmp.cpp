@@ -26,7 +26,8 @@ constexpr uint32_t BI_RGB = 0;
 constexpr uint32_t BI_RLE8 = 1;
 constexpr uint32_t BI_BITFIELDS = 3;
 
-constexpr size_t READ_HEADER_SIZE = 70;  // file header, 40-byte info header and four masks
+constexpr size_t READ_HEADER_SIZE = 70; // file header, 40-byte info header and four masks
+constexpr int64_t FILE_HEADER_SIZE = 14;
 constexpr size_t BASE_HEADER_SIZE = 54;  // file header and 40-byte info header
 constexpr int64_t INFO_HEADER_SIZE = 40; // what the writer declares
 constexpr int64_t PALETTE_SIZE = 1024;   // 256 entries of blue, green, red, 0
@@ -41,6 +42,8 @@ constexpr int64_t READ_CHUNK_SIZE = int64_t(256) << 10;
 struct Header
 {
     uint32_t pixelOffset;
+    uint32_t infoSize;
+    uint32_t colorsUsed;
     int32_t width;
     int32_t height;
     int16_t bitCount;
@@ -92,6 +95,8 @@ Header parseHeader(const unsigned char* bytes)
 {
     Header header;
     header.pixelOffset = readU32(bytes + 10);
+    header.infoSize = readU32(bytes + 14);
+    header.colorsUsed = readU32(bytes + 46);
     header.width = int32_t(readU32(bytes + 18));
     header.height = int32_t(readU32(bytes + 22));
     header.bitCount = int16_t(readU16(bytes + 28));
@@ -160,6 +165,18 @@ bool isReadBitCount(int bitCount)
     return bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
 }
 
+// The colour table of an 8-bit image follows the info header. A file that says its pixels
+// start inside a table of the size it declares contradicts itself, and whichever way it is
+// read, half of it is wrong.
+bool pixelsInsideColorTable(const Header& header)
+{
+    if (header.bitCount != 8 || header.colorsUsed == 0 || header.colorsUsed > 256)
+        return false;
+    const int64_t tableEnd =
+        FILE_HEADER_SIZE + int64_t(header.infoSize) + 4 * int64_t(header.colorsUsed);
+    return header.pixelOffset < tableEnd;
+}
+
 // Checks the header against the file's length, before anything is allocated. Returns the
 // reason for a refusal, or null when `layout` describes an image the file can hold.
 const char* planLayout(const Header& header, int64_t length, Layout& layout)
@@ -172,6 +189,8 @@ const char* planLayout(const Header& header, int64_t length, Layout& layout)
         return "Negative width is invalid.";
     if (length < 0 || header.pixelOffset > length)
         return "The pixel array offset lies beyond the end of the file.";
+    if (pixelsInsideColorTable(header))
+        return "The pixel array offset lies inside the colour table.";
 
     layout.width = header.width;
     layout.height = std::abs(int64_t(header.height));

@@ -338,6 +338,9 @@ std::vector<Refusal> refusals()
         {"negative width", makeBmp(negativeWidth, ONE_PIXEL), "Negative width is invalid."},
         {"offset past the end", patched(good, 10, {0xFF, 0xFF}),
          "The pixel array offset lies beyond the end of the file."},
+        // Five colours end the table at 74, after the pixel offset of 70.
+        {"pixels inside the colour table", patched(makeBmp(bits(8), ONE_PIXEL), 46, {5}),
+         "The pixel array offset lies inside the colour table."},
         {"pixels cut short", makeBmp(twoRows, {1, 2, 3, 0, 4, 5}),
          "The pixel array is shorter than the image needs."},
         {"huge claim, tiny file", makeBmp(huge, Bytes(30)), "The image is too large."},
@@ -359,6 +362,15 @@ TEST_F(BmpRead, RefusedFilesLeaveAnEmptyObjectAndSayWhy)
         EXPECT_EQ(bmp.getError(), r.message);
         EXPECT_TRUE(isEmpty(bmp));
     }
+}
+
+TEST_F(BmpRead, PixelsRightAfterTheColourTableAreRead)
+{
+    // Four colours end the table exactly at the pixel offset of 70.
+    BmpHeader header;
+    header.bitCount = 8;
+    ASSERT_TRUE(readBytes(patched(makeBmp(header, {9, 0, 0, 0}), 46, {4}))) << bmp.getError();
+    EXPECT_EQ(bmp.getData()[0], 9);
 }
 
 TEST_F(BmpRead, NullNameAndMissingFileAreRefused)
