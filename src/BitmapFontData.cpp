@@ -76,6 +76,11 @@ int truncateToInt(float value)
     return static_cast<int>(value);
 }
 
+int saturateToInt(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
 } // namespace
 
 BitmapFontData::BitmapFontData() = default;
@@ -375,16 +380,16 @@ int16_t BitmapFontData::getKerning(int16_t first, int16_t second) const
     return found == kerningTable.end() ? 0 : found->second;
 }
 
-int BitmapFontData::scaledWidth(int pen) const
+int BitmapFontData::scaledWidth(int64_t pen) const
 {
-    return truncateToInt(pen * scale[0] + 0.5f);
+    return truncateToInt(static_cast<float>(pen) * scale[0] + 0.5f);
 }
 
 int BitmapFontData::getTextWidth(const char* text) const
 {
     if (!text)
         return 0;
-    int pen = 0;
+    int64_t pen = 0; // a long line of wide glyphs passes the int range
     int16_t previous = 0;
     for (const char* p = text; *p; ++p) {
         const int16_t id = glyphId(*p);
@@ -399,13 +404,14 @@ std::vector<GlyphQuad> BitmapFontData::layoutText(const char* text) const
     std::vector<GlyphQuad> quads;
     if (!text)
         return quads;
-    int pen = 0;
+    int64_t pen = 0; // a long line of wide glyphs passes the int range
     int16_t previous = 0;
     for (const char* p = text; *p; ++p) {
         const int16_t id = glyphId(*p);
         const BitmapCharacter& glyph = getCharacter(id);
         const int kerning = getKerning(previous, id);
-        quads.push_back({pen + kerning + glyph.xoffset, base - glyph.yoffset, glyph});
+        quads.push_back(
+            {saturateToInt(pen + kerning + glyph.xoffset), base - glyph.yoffset, glyph});
         pen += kerning + glyph.xadvance;
         previous = id;
     }

@@ -85,12 +85,14 @@ public:
     void setScale(const Vector2& s) { setScale(s.x, s.y); }
     void setAngle(float degrees) { angle = degrees; }
 
-    // Width in pixels: the sum of advances and kernings times the x scale, rounded.
+    // Width in pixels: the sum of advances and kernings times the x scale, rounded; a width
+    // beyond the int range gives its nearest end.
     int getTextWidth(const char* text) const;
     // Draws one line with its baseline's left end at (x, y) in window pixels, origin at the
     // lower left; returns the width as getTextWidth does.
     int drawText(float x, float y, const char* text);
     // Places the characters of a text relative to the pen origin, before scale and rotation.
+    // A position beyond the int range gives its nearest end.
     std::vector<GlyphQuad> layoutText(const char* text) const;
 
     // Splits key=value; an empty or non-numeric value gives 0, out-of-range the nearest limit.
@@ -112,7 +114,7 @@ private:
     void deleteTextures();
     const BitmapCharacter& getCharacter(int16_t id) const;
     int16_t getKerning(int16_t first, int16_t second) const;
-    int scaledWidth(int pen) const;
+    int scaledWidth(int64_t pen) const;
     void drawQuad(const GlyphQuad& quad);
 
     // font data
