@@ -1,6 +1,6 @@
-// End-to-end tests of cube-map loading in the real viewer: six solid-colour faces written with
-// Image::Bmp::save, the colours on screen in the three lookup modes compared with the lighting
-// and lookup formulas of the scene shader, and faces that are missing or of a refused depth.
+// End-to-end tests of cube-map loading in the real viewer: six solid-colour faces, the colours
+// on screen in the three lookup modes compared with the lighting and lookup formulas of the
+// scene shader, and faces that are missing or of a refused depth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Bmp.h"
 #include "ViewerHarness.h"
-
-using harness::Viewer;
+#include "ViewerTest.h"
 
 namespace {
 
@@ -40,37 +38,17 @@ Vec normalize(Vec a)
     return (1 / std::sqrt(dot(a, a))) * a;
 }
 
-struct Rgb
-{
-    int r, g, b;
-};
-
 // One colour per face +X, -X, +Y, -Y, +Z, -Z; channels of 0 or 153 keep the lit colour
 // (at most 0.74 * 0.6 + 0.4 of full scale) below saturation, so every face stays apart.
-const Rgb FACE_COLOURS[6] = {{153, 0, 0},   {0, 153, 0},   {0, 0, 153},
-                             {153, 153, 0}, {0, 153, 153}, {153, 0, 153}};
+const FaceColours FACE_COLOURS = {
+    {{153, 0, 0}, {0, 153, 0}, {0, 0, 153}, {153, 153, 0}, {0, 153, 153}, {153, 0, 153}}};
 
-// Faces of 5 x 5 pixels: 15-byte rows, so an upload that assumed 4-byte row alignment would
-// shear the rows and rotate the channels of all but the first.
-void writeFaces(const std::string& dir, int count, int channels = 3, int height = 5)
+// What a face's colour becomes at the centre of the window, where normal, view and light
+// all point at the eye: ambient 0.25 plus diffuse 0.49, then the white specular 0.4.
+Rgb litHeadOn(Rgb c)
 {
-    const int size = 5;
-    for (int face = 0; face < count; ++face) {
-        const Rgb c = FACE_COLOURS[face];
-        std::vector<unsigned char> pixels;
-        std::vector<unsigned char> pixel = {static_cast<unsigned char>(c.r),
-                                            static_cast<unsigned char>(c.g),
-                                            static_cast<unsigned char>(c.b), 255};
-        if (channels == 1)
-            pixel = {static_cast<unsigned char>(30 + 20 * face)};
-        pixel.resize(size_t(channels));
-        for (int i = 0; i < size * height; ++i)
-            pixels.insert(pixels.end(), pixel.begin(), pixel.end());
-        const std::string name = dir + "/earth_cubemap" + std::to_string(face) + ".bmp";
-        Image::Bmp writer;
-        ASSERT_TRUE(writer.save(name.c_str(), size, height, channels, pixels.data()))
-            << writer.getError();
-    }
+    auto lit = [](int channel) { return int(std::lround(0.74 * channel + 0.4 * 255)); };
+    return {lit(c.r), lit(c.g), lit(c.b)};
 }
 
 // GL's face selection for a lookup direction.
@@ -121,7 +99,7 @@ struct Prediction
 // traced to the unit sphere (centre at distance `camera.distance`, fov 40 degrees), then the
 // lookup direction of `mode` picks a face and the lighting formula gives the colour. `faces`
 // null means no cube map (black lookups).
-Prediction predict(int px, int py, const Camera& camera, int mode, const Rgb* faces)
+Prediction predict(int px, int py, const Camera& camera, int mode, const FaceColours* faces)
 {
     const double size = 800, tanHalfFov = std::tan(20 * M_PI / 180);
     const Vec ray = normalize(
@@ -148,7 +126,7 @@ Prediction predict(int px, int py, const Camera& camera, int mode, const Rgb* fa
         T = k < 0 ? Vec{0, 0, 0} : eta * V - (eta * ni + std::sqrt(k)) * N;
     }
     p.unambiguous = clearlyInsideAFace(T);
-    const Rgb texel = faces ? faces[faceOf(T)] : Rgb{0, 0, 0};
+    const Rgb texel = faces ? (*faces)[faceOf(T)] : Rgb{0, 0, 0};
     const double diffuse = std::max(dot(N, L), 0.0);
     const double specular = 0.4 * std::pow(std::max(dot(V, R), 0.0), 16);
     auto lit = [&](int channel) {
@@ -190,7 +168,7 @@ const int TOLERANCE = 8;
 // Compares the screen with the prediction at every unambiguous sample point; returns how
 // many points were compared.
 int expectMatchesPrediction(const harness::Image& screen, const Camera& camera, int mode,
-                            const Rgb* faces)
+                            const FaceColours* faces)
 {
     int compared = 0;
     for (auto [x, y] : samplePoints()) {
@@ -205,60 +183,24 @@ int expectMatchesPrediction(const harness::Image& screen, const Camera& camera, 
     return compared;
 }
 
-class CubemapView : public ::testing::Test
+class CubemapView : public ViewerTest
 {
 protected:
-    harness::XvfbServer server;
-    harness::TempDir dir;
-
-    void SetUp() override
+    void startWithFaces()
     {
-        ASSERT_TRUE(server.ok()) << "could not start Xvfb";
-        ASSERT_FALSE(dir.path().empty());
+        startViewer();
+        ASSERT_TRUE(viewer->waitForLine("Loaded a cubemap texture")) << viewer->output();
+        ASSERT_TRUE(waitForFirstFrame());
     }
 
-    // Puts the pointer over the window (keys go to the window under it: there is no window
-    // manager) and waits until the first frame is drawn, which can take a while on a busy
-    // machine as the driver compiles the shader then. The centre of the sphere is never black:
-    // it carries at least the specular highlight.
-    static bool waitForFirstFrame(Viewer& viewer)
-    {
-        viewer.moveMouse(400, 400);
-        for (int i = 0; i < 200; ++i) {
-            const harness::Image screen = viewer.capture();
-            if (screen.width > 400 && screen.height > 400) {
-                const uint8_t* centre = screen.pixel(400, 400);
-                if (centre[0] + centre[1] + centre[2] > 150)
-                    return true;
-            }
-            harness::sleepSeconds(0.05);
-        }
-        return false;
-    }
-
-    // A horizontal left-button drag through the middle of the window. Each step is drawn
-    // before the next is sent: the viewer reads the pointer position when the button goes
-    // down, and would see the end of the drag if the motion were already through.
-    static void dragRight(Viewer& viewer, int units)
-    {
-        viewer.moveMouse(300, 400);
-        ASSERT_TRUE(viewer.waitForFrames());
-        viewer.buttonDown(1);
-        ASSERT_TRUE(viewer.waitForFrames());
-        viewer.moveMouse(300 + units, 400);
-        ASSERT_TRUE(viewer.waitForFrames());
-        viewer.buttonUp(1);
-        ASSERT_TRUE(viewer.waitForFrames());
-    }
+    // A horizontal left-button drag through the middle of the window.
+    void dragRight(int units) { drag(1, 300, 400, 300 + units, 400); }
 };
 
 TEST_F(CubemapView, ObjectModeShowsTheFrontFaceAndTurnsWithTheDrag)
 {
-    writeFaces(dir.path(), 6);
-    Viewer viewer(VIEWER_PATH, dir.path(), server.display());
-    ASSERT_TRUE(viewer.waitForWindow());
-    ASSERT_TRUE(viewer.waitForLine("Loaded a cubemap texture")) << viewer.output();
-    ASSERT_TRUE(waitForFirstFrame(viewer));
+    writeFaces(FACE_COLOURS);
+    startWithFaces();
 
     // Each quarter turn about Y brings the next face round: +Z, then -X, -Z, +X.
     const int facesAtCentre[4] = {4, 1, 5, 0};
@@ -266,121 +208,101 @@ TEST_F(CubemapView, ObjectModeShowsTheFrontFaceAndTurnsWithTheDrag)
     for (int turn = 0; turn < 4; ++turn) {
         SCOPED_TRACE("after " + std::to_string(turn) + " quarter turns");
         if (turn > 0) {
-            dragRight(viewer, 90);
+            dragRight(90);
             camera.angleY += 90;
         }
-        const harness::Image screen = viewer.captureDrawn();
-        const Prediction centre = predict(400, 400, camera, 1, FACE_COLOURS);
-        ASSERT_EQ(faceOf(rotateY(Vec{0, 0, 1}, -camera.angleY)), facesAtCentre[turn]);
-        EXPECT_TRUE(near(screen, 400, 400, centre.colour));
-        EXPECT_GT(expectMatchesPrediction(screen, camera, 1, FACE_COLOURS), 10);
+        const harness::Image screen = shot();
+        EXPECT_TRUE(near(screen, 400, 400, litHeadOn(FACE_COLOURS[facesAtCentre[turn]])));
+        EXPECT_GT(expectMatchesPrediction(screen, camera, 1, &FACE_COLOURS), 10);
     }
-    viewer.requestClose();
-    EXPECT_EQ(viewer.waitForExit(), 0);
 }
 
 TEST_F(CubemapView, ReflectionAndRefractionShowWhatTheirFormulasPredict)
 {
-    writeFaces(dir.path(), 6);
-    Viewer viewer(VIEWER_PATH, dir.path(), server.display());
-    ASSERT_TRUE(viewer.waitForWindow());
-    ASSERT_TRUE(viewer.waitForLine("Loaded a cubemap texture")) << viewer.output();
-    ASSERT_TRUE(waitForFirstFrame(viewer));
+    writeFaces(FACE_COLOURS);
+    startWithFaces();
 
     Camera camera;
-    const harness::Image objectMode = viewer.captureDrawn();
-    viewer.pressKey("m");
-    const harness::Image reflection = viewer.captureDrawn();
+    const harness::Image objectMode = shot();
+    press("m");
+    const harness::Image reflection = shot();
     EXPECT_NE(reflection, objectMode);
     // Head-on, the reflected view vector points back at the viewer (+Z) ...
-    EXPECT_TRUE(near(reflection, 400, 400, predict(400, 400, camera, 2, FACE_COLOURS).colour));
-    EXPECT_GT(expectMatchesPrediction(reflection, camera, 2, FACE_COLOURS), 10);
+    EXPECT_TRUE(near(reflection, 400, 400, litHeadOn(FACE_COLOURS[4])));
+    EXPECT_GT(expectMatchesPrediction(reflection, camera, 2, &FACE_COLOURS), 10);
 
-    viewer.pressKey("m");
-    const harness::Image refraction = viewer.captureDrawn();
+    press("m");
+    const harness::Image refraction = shot();
     EXPECT_NE(refraction, reflection);
     // ... and the refracted one goes on through the sphere (-Z).
-    EXPECT_EQ(faceOf({0, 0, -1}), 5);
-    EXPECT_TRUE(near(refraction, 400, 400, predict(400, 400, camera, 3, FACE_COLOURS).colour));
-    EXPECT_GT(expectMatchesPrediction(refraction, camera, 3, FACE_COLOURS), 10);
+    EXPECT_TRUE(near(refraction, 400, 400, litHeadOn(FACE_COLOURS[5])));
+    EXPECT_GT(expectMatchesPrediction(refraction, camera, 3, &FACE_COLOURS), 10);
 
-    // Both look up in eye space: turning the smooth sphere leaves what they show in place,
-    // while the object-space map turns with it.
-    dragRight(viewer, 90);
+    // The third press comes back to the object-space map, with no new upload.
+    press("m");
+    EXPECT_GT(expectMatchesPrediction(shot(), camera, 1, &FACE_COLOURS), 10);
+    EXPECT_EQ(uploads(), 1u);
+
+    // Reflection and refraction look up in eye space: turning the smooth sphere leaves what
+    // they show in place, while the object-space map turns with it.
+    dragRight(90);
     camera.angleY = 90;
-    EXPECT_GT(expectMatchesPrediction(viewer.captureDrawn(), camera, 3, FACE_COLOURS), 10);
-    viewer.pressKey("m");
-    EXPECT_GT(expectMatchesPrediction(viewer.captureDrawn(), camera, 1, FACE_COLOURS), 10);
-    viewer.pressKey("m");
-    EXPECT_GT(expectMatchesPrediction(viewer.captureDrawn(), camera, 2, FACE_COLOURS), 10);
-
-    viewer.requestClose();
-    EXPECT_EQ(viewer.waitForExit(), 0);
+    EXPECT_GT(expectMatchesPrediction(shot(), camera, 1, &FACE_COLOURS), 10);
+    press("m");
+    EXPECT_GT(expectMatchesPrediction(shot(), camera, 2, &FACE_COLOURS), 10);
+    press("m");
+    EXPECT_GT(expectMatchesPrediction(shot(), camera, 3, &FACE_COLOURS), 10);
 }
 
 TEST_F(CubemapView, EightBitFacesAreGrey)
 {
-    writeFaces(dir.path(), 6, 1);
-    Viewer viewer(VIEWER_PATH, dir.path(), server.display());
-    ASSERT_TRUE(viewer.waitForWindow());
-    ASSERT_TRUE(viewer.waitForLine("Loaded a cubemap texture")) << viewer.output();
-    ASSERT_TRUE(waitForFirstFrame(viewer));
-
-    Rgb greys[6];
+    FaceColours greys;
     for (int face = 0; face < 6; ++face) {
         const int v = 30 + 20 * face;
         greys[face] = {v, v, v};
     }
-    EXPECT_GT(expectMatchesPrediction(viewer.captureDrawn(), Camera{}, 1, greys), 10);
-    viewer.requestClose();
-    EXPECT_EQ(viewer.waitForExit(), 0);
+    writeFaces(greys, 6, {5, 5, 1});
+    startWithFaces();
+    EXPECT_GT(expectMatchesPrediction(shot(), Camera{}, 1, &greys), 10);
 }
 
 TEST_F(CubemapView, MissingFaceStopsTheLoadAndLeavesOnlyTheHighlight)
 {
-    writeFaces(dir.path(), 3);
-    Viewer viewer(VIEWER_PATH, dir.path(), server.display());
-    ASSERT_TRUE(viewer.waitForWindow());
-    ASSERT_TRUE(viewer.waitForLine("Failed to open earth_cubemap3.bmp")) << viewer.output();
-    ASSERT_TRUE(waitForFirstFrame(viewer));
+    writeFaces(FACE_COLOURS, 3);
+    startViewer();
+    ASSERT_TRUE(viewer->waitForLine("Failed to open earth_cubemap3.bmp")) << viewer->output();
+    ASSERT_TRUE(waitForFirstFrame());
 
-    const harness::Image screen = viewer.captureDrawn();
-    EXPECT_EQ(viewer.countLines("Loaded a cubemap texture"), 0u);
-    EXPECT_EQ(viewer.output().find("earth_cubemap4"), std::string::npos);
+    const harness::Image screen = shot();
+    EXPECT_EQ(viewer->countLines("Loaded a cubemap texture"), 0u);
+    EXPECT_EQ(viewer->output().find("earth_cubemap4"), std::string::npos);
     // Black lookups: the centre keeps the specular 0.4, the rest of the sphere goes dark.
     EXPECT_TRUE(near(screen, 400, 400, {102, 102, 102}));
     EXPECT_GT(expectMatchesPrediction(screen, Camera{}, 1, nullptr), 10);
-    viewer.requestClose();
-    EXPECT_EQ(viewer.waitForExit(), 0);
 }
 
 TEST_F(CubemapView, NonSquareFacesGiveBlackLookups)
 {
     // GL refuses cube-map faces that are not square; the load names each one and fails.
-    writeFaces(dir.path(), 6, 3, 4);
-    Viewer viewer(VIEWER_PATH, dir.path(), server.display());
-    ASSERT_TRUE(viewer.waitForWindow());
+    writeFaces(FACE_COLOURS, 6, {5, 4, 3});
+    allowErrorLines();
+    startViewer();
     ASSERT_TRUE(
-        viewer.waitForLine("[ERROR] Bad cube-map face -Z (earth_cubemap5.bmp): 5x4 is not square"))
-        << viewer.output();
-    ASSERT_TRUE(waitForFirstFrame(viewer));
-    EXPECT_EQ(viewer.countLines("Loaded a cubemap texture"), 0u);
-    EXPECT_GT(expectMatchesPrediction(viewer.captureDrawn(), Camera{}, 1, nullptr), 10);
-    viewer.requestClose();
-    EXPECT_EQ(viewer.waitForExit(), 0);
+        viewer->waitForLine("[ERROR] Bad cube-map face -Z (earth_cubemap5.bmp): 5x4 is not square"))
+        << viewer->output();
+    ASSERT_TRUE(waitForFirstFrame());
+    EXPECT_EQ(viewer->countLines("Loaded a cubemap texture"), 0u);
+    EXPECT_GT(expectMatchesPrediction(shot(), Camera{}, 1, nullptr), 10);
 }
 
 TEST_F(CubemapView, SixteenBitFaceIsRefused)
 {
-    writeFaces(dir.path(), 6);
-    writeFaces(dir.path(), 1, 2); // face 0 becomes 16 bits per pixel
-    Viewer viewer(VIEWER_PATH, dir.path(), server.display());
-    ASSERT_TRUE(viewer.waitForWindow());
-    ASSERT_TRUE(viewer.waitForLine("Not supported bitmap format")) << viewer.output();
-    ASSERT_TRUE(viewer.waitForFrames()); // start-up is over once frames are drawn
-    EXPECT_EQ(viewer.countLines("Loaded a cubemap texture"), 0u);
-    viewer.requestClose();
-    EXPECT_EQ(viewer.waitForExit(), 0);
+    writeFaces(FACE_COLOURS);
+    writeFaces(FACE_COLOURS, 1, {5, 5, 2}); // face 0 becomes 16 bits per pixel
+    startViewer();
+    ASSERT_TRUE(viewer->waitForLine("Not supported bitmap format")) << viewer->output();
+    settle(); // start-up is over once frames are drawn
+    EXPECT_EQ(viewer->countLines("Loaded a cubemap texture"), 0u);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// End-to-end tests of the viewer's start-up, resize, close and failure paths.
+// End-to-end tests of the viewer's start-up, close and failure paths.
 #include <gtest/gtest.h>
 
 #include "ViewerHarness.h"
+#include "ViewerTest.h"
 
 using harness::Viewer;
 
@@ -24,28 +25,19 @@ namespace {
                                          << all;
 }
 
-class Lifecycle : public ::testing::Test
-{
-protected:
-    harness::XvfbServer server;
-    harness::TempDir dir;
+using Lifecycle = ViewerTest;
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.ok()) << "could not start Xvfb";
-        ASSERT_FALSE(dir.path().empty());
-    }
-};
-
+// Also the close button's path: the window closed after frames have been drawn ends the loop,
+// and "Terminate program" comes once, last.
 TEST_F(Lifecycle, PrintsStartupLinesInOrder)
 {
-    Viewer viewer(VIEWER_PATH, dir.path(), server.display());
-    ASSERT_TRUE(viewer.waitForWindow());
-    ASSERT_TRUE(viewer.waitForLine("GLFW window is created: 800x800 (Framebuffer: 800x800)"));
-    viewer.requestClose();
-    ASSERT_EQ(viewer.waitForExit(), 0);
+    startViewer();
+    ASSERT_TRUE(viewer->waitForLine("GLFW window is created: 800x800 (Framebuffer: 800x800)"));
+    ASSERT_TRUE(waitForFirstFrame());
+    settle();
+    closeViewer();
 
-    const std::vector<std::string> lines = viewer.lines();
+    const std::vector<std::string> lines = viewer->lines();
     ASSERT_FALSE(lines.empty());
     // The sphere's parameter block and an empty line come first, before the window exists.
     const std::vector<std::string> sphereBlock = {"===== Cubesphere =====",
@@ -66,37 +58,10 @@ TEST_F(Lifecycle, PrintsStartupLinesInOrder)
         lines, {"GLFW window is created: 800x800 (Framebuffer: 800x800)",
                 "OpenGL Version: ", "GLSL Version: ", "GLSL Shader program link status is okay",
                 "VBO and VAO are initialized", "Terminate program"}));
+    EXPECT_EQ(viewer->countLines("GLSL Shader program link status is okay"), 1u);
+    EXPECT_EQ(uploads(), 1u);
     EXPECT_EQ(lines.back(), "Terminate program");
-    for (const std::string& line : lines) // the viewer under test checks glGetError
-        EXPECT_EQ(line.rfind("[ERROR] OpenGL error", 0), std::string::npos) << line;
-}
-
-TEST_F(Lifecycle, FramebufferResizePrintsSizesReadBack)
-{
-    Viewer viewer(VIEWER_PATH, dir.path(), server.display());
-    ASSERT_TRUE(viewer.waitForWindow());
-    ASSERT_TRUE(viewer.waitForLine("GLFW window is created: 800x800 (Framebuffer: 800x800)"));
-    viewer.resize(640, 480);
-    EXPECT_TRUE(viewer.waitForLine("Framebuffer resized: 640x480 (Window: 640x480)"))
-        << viewer.output();
-    viewer.resize(800, 800);
-    EXPECT_TRUE(viewer.waitForLine("Framebuffer resized: 800x800 (Window: 800x800)"))
-        << viewer.output();
-    viewer.requestClose();
-    EXPECT_EQ(viewer.waitForExit(), 0);
-}
-
-TEST_F(Lifecycle, CloseButtonEndsWithStatusZero)
-{
-    Viewer viewer(VIEWER_PATH, dir.path(), server.display());
-    ASSERT_TRUE(viewer.waitForWindow());
-    ASSERT_TRUE(viewer.waitForLine("GLFW window is created: 800x800 (Framebuffer: 800x800)"));
-    ASSERT_TRUE(viewer.waitForFrames()); // let a few frames run first
-    viewer.requestClose();
-    EXPECT_EQ(viewer.waitForExit(), 0);
-    ASSERT_FALSE(viewer.lines().empty());
-    EXPECT_EQ(viewer.lines().back(), "Terminate program");
-    EXPECT_EQ(viewer.countLines("Terminate program"), 1u);
+    EXPECT_EQ(viewer->countLines("Terminate program"), 1u);
 }
 
 TEST(LifecycleFailure, NoDisplayGivesStatusOne)

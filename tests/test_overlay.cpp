@@ -10,10 +10,10 @@
 #include "BitmapFontData.h"
 #include "TextRaster.h"
 #include "ViewerHarness.h"
+#include "ViewerTest.h"
 #include "fonts/fontCourier20.h"
 
 using harness::Image;
-using harness::Viewer;
 
 namespace {
 
@@ -23,7 +23,6 @@ struct Colour
 };
 const Colour WHITE{255, 255, 255};
 const Colour YELLOW{255, 255, 0};
-const int WINDOW = 800;
 const int TOP_LINE = 785; // the window height less the font's base
 const char* HINT = "Press SPACE to change the number of subdivisions";
 
@@ -140,21 +139,13 @@ const std::vector<std::string> START_LINES = {
     "Subdivision: 40",     "Radius: 1.000",      "Smooth: true",        "Triangle Count: 19200",
     "Vertex Count: 10086", "Index Count: 57600", "Cubemap Mode: Object"};
 
-class Overlay : public ::testing::Test
+class Overlay : public ViewerTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.ok()) << "could not start Xvfb";
-        viewer = std::make_unique<Viewer>(VIEWER_PATH, dir.path(), server.display());
-        ASSERT_TRUE(viewer->waitForWindow());
-    }
-    void TearDown() override
-    {
-        if (viewer && viewer->running()) {
-            viewer->requestClose();
-            EXPECT_EQ(viewer->waitForExit(), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(ViewerTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(startViewer());
     }
 
     // The first screen on which the hint shows, that is the first frame drawn.
@@ -195,32 +186,12 @@ protected:
     }
 
     // A right drag upwards moves the camera away from the sphere.
-    // Each step is drawn before the next, so that the press reads the start of the drag.
-    void zoomOut()
-    {
-        viewer->moveMouse(400, 400);
-        ASSERT_TRUE(viewer->waitForFrames());
-        viewer->buttonDown(3);
-        ASSERT_TRUE(viewer->waitForFrames());
-        viewer->moveMouse(400, 350);
-        ASSERT_TRUE(viewer->waitForFrames());
-        viewer->buttonUp(3);
-        ASSERT_TRUE(viewer->waitForFrames());
-    }
-
-    void saveOnFailure(const Image& image, const char* name)
-    {
-        if (HasFailure())
-            image.savePpm(std::string(name) + ".ppm");
-    }
-
-    harness::XvfbServer server;
-    harness::TempDir dir;
-    std::unique_ptr<Viewer> viewer;
+    void zoomOut() { drag(3, 400, 400, 400, 350); }
 };
 
 } // namespace
 
+// The first frame shows the sphere's parameters, the hint and a frame rate of zero.
 TEST_F(Overlay, FrameRateReadsZeroDuringTheFirstSecondThenANumber)
 {
     Image first;
@@ -229,6 +200,7 @@ TEST_F(Overlay, FrameRateReadsZeroDuringTheFirstSecondThenANumber)
         first.savePpm("overlay_no_hint.ppm");
     ASSERT_TRUE(drawn) << showsText(first, 1, 1, HINT, WHITE).message() << "\n" << viewer->output();
     EXPECT_TRUE(showsText(first, rightAlignedPen(first, "0.0 FPS"), TOP_LINE, "0.0 FPS", YELLOW));
+    EXPECT_TRUE(showsParameters(first, START_LINES));
     saveOnFailure(first, "overlay_first_frame");
 
     // a frame drawn after this second and a half has counted one second since the first
@@ -241,14 +213,6 @@ TEST_F(Overlay, FrameRateReadsZeroDuringTheFirstSecondThenANumber)
     EXPECT_TRUE(showsText(later, rightAlignedPen(later, fps), TOP_LINE, fps, YELLOW));
     EXPECT_TRUE(showsText(later, 1, 1, HINT, WHITE));
     saveOnFailure(later, "overlay_frame_rate");
-}
-
-TEST_F(Overlay, StartShowsTheSphereParametersAndTheHint)
-{
-    Image first;
-    ASSERT_TRUE(captureFirstFrame(first)) << viewer->output();
-    EXPECT_TRUE(showsParameters(first, START_LINES));
-    saveOnFailure(first, "overlay_start");
 }
 
 TEST_F(Overlay, KeysChangeTheLinesTheyConcern)

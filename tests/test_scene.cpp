@@ -11,23 +11,23 @@
 #include <string>
 
 #include "ViewerHarness.h"
+#include "ViewerTest.h"
 
 using harness::Image;
-using harness::Viewer;
 
 namespace {
 
 // One hue per cube-map face, so that a pixel tells which face's map it shows. The components
 // stay at 200 so that the specular highlight (0.4 added to every channel) does not clip them.
 enum class Hue { Dark, Grey, Red, Green, Blue, Yellow, Magenta, Cyan };
-const uint8_t FACE_COLOURS[6][3] = {
+const FaceColours FACE_COLOURS = {{
     {200, 0, 0},   // +X red
     {0, 200, 0},   // -X green
     {0, 0, 200},   // +Y blue
     {200, 200, 0}, // -Y yellow
     {200, 0, 200}, // +Z magenta
     {0, 200, 200}, // -Z cyan
-};
+}};
 
 std::ostream& operator<<(std::ostream& out, Hue hue)
 {
@@ -122,93 +122,19 @@ double projectedRadius(double distance)
     return 400.0 * std::tan(std::asin(1.0 / distance)) / std::tan(20.0 * pi / 180.0);
 }
 
-// The viewer under test checks glGetError (and GLFW reports its own errors) in such lines.
-void expectNoErrorLines(const Viewer& viewer)
-{
-    for (const std::string& line : viewer.lines())
-        EXPECT_EQ(line.rfind("[ERROR]", 0), std::string::npos) << line;
-}
-
-// The first frame can take a while on a busy machine: the driver compiles the shader then.
-bool waitForLitCentre(Viewer& viewer)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (isLit(viewer.capture().pixel(400, 400)))
-            return true;
-        harness::sleepSeconds(0.05);
-    }
-    return false;
-}
-
-class Scene : public ::testing::Test
+class Scene : public ViewerTest
 {
 protected:
-    harness::XvfbServer server;
-    harness::TempDir dir;
-    std::unique_ptr<Viewer> viewer;
-
     void SetUp() override
     {
-        ASSERT_TRUE(server.ok()) << "could not start Xvfb";
-        writeCubemapFaces();
-        viewer = std::make_unique<Viewer>(VIEWER_PATH, dir.path(), server.display());
-        ASSERT_TRUE(viewer->waitForWindow());
+        ASSERT_NO_FATAL_FAILURE(ViewerTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(writeFaces(FACE_COLOURS, 6, {4, 4, 3}));
+        ASSERT_NO_FATAL_FAILURE(startViewer());
         ASSERT_TRUE(viewer->waitForLine("Loaded a cubemap texture")) << viewer->output();
-        // Keys go to the window under the pointer (there is no window manager).
-        viewer->moveMouse(400, 400);
-        ASSERT_TRUE(waitForLitCentre(*viewer));
+        ASSERT_TRUE(waitForFirstFrame());
     }
-
-    void TearDown() override
-    {
-        if (!viewer)
-            return;
-        if (viewer->running()) {
-            viewer->requestClose();
-            EXPECT_EQ(viewer->waitForExit(), 0);
-        }
-        expectNoErrorLines(*viewer);
-    }
-
-    void writeCubemapFaces()
-    {
-        for (int k = 0; k < 6; ++k) {
-            Image face;
-            face.width = face.height = 4;
-            for (int i = 0; i < 16; ++i)
-                face.rgb.insert(face.rgb.end(), FACE_COLOURS[k], FACE_COLOURS[k] + 3);
-            const std::string name = dir.path() + "/earth_cubemap" + std::to_string(k) + ".bmp";
-            ASSERT_TRUE(face.saveBmp(name));
-        }
-    }
-
-    // Lets the viewer take in the last events before the next ones; a press must be seen before
-    // the motion after it, since the press reads the cursor position when it is handled.
-    void settle() { ASSERT_TRUE(viewer->waitForFrames()) << "the viewer stopped drawing"; }
-
-    Image shot() { return viewer->captureDrawn(); }
 
     Hue hueAt(int x, int y) { return hueOf(shot().pixel(x, y)); }
-
-    void drag(int button, int x0, int y0, int x1, int y1)
-    {
-        viewer->moveMouse(x0, y0);
-        settle();
-        viewer->buttonDown(button);
-        settle();
-        viewer->moveMouse(x1, y1);
-        settle();
-        viewer->buttonUp(button);
-        settle();
-    }
-
-    void press(const char* key)
-    {
-        viewer->pressKey(key);
-        settle();
-    }
-
-    size_t uploads() const { return viewer->countLines("VBO and VAO are initialized"); }
 
     void expectMiddleRowSpan(const Image& image, double radius)
     {
@@ -218,19 +144,16 @@ protected:
     }
 };
 
-TEST_F(Scene, StartsWithCentredLitSphereAndStartupLines)
+TEST_F(Scene, StartsWithCentredLitSphere)
 {
-    EXPECT_EQ(viewer->countLines("GLSL Shader program link status is okay"), 1u);
-    EXPECT_EQ(uploads(), 1u);
-
     const Image image = shot();
-    // Distance 3, field of view 40 degrees: the outline spans 777 of the 800 rows.
-    const double radius = projectedRadius(3.0);
-    EXPECT_NEAR(2 * radius / 800, 0.97, 0.005);
-    expectMiddleRowSpan(image, radius);
+    // Distance 3, field of view 40 degrees: the outline spans 777 of the 800 rows and columns.
+    const auto [left, right] = litSpanOfMiddleRow(image);
+    EXPECT_NEAR(right + 1 - left, 777, 4);
+    expectMiddleRowSpan(image, projectedRadius(3.0));
     const auto [top, bottom] = sphereSpanOfMiddleColumn(image);
-    EXPECT_NEAR(top, 400 - radius, 3);
-    EXPECT_NEAR(bottom + 1, 400 + radius, 3);
+    EXPECT_NEAR(bottom + 1 - top, 777, 4);
+    EXPECT_NEAR(top, 400 - projectedRadius(3.0), 3);
 
     // Seen from +Z with +Y up and +X to the right, each face's map where it belongs.
     EXPECT_EQ(hueOf(image.pixel(400, 400)), Hue::Magenta);
@@ -380,54 +303,14 @@ TEST_F(Scene, BothButtonsRotateWithoutZoom)
     expectMiddleRowSpan(image, projectedRadius(3.0));
 }
 
-// At the centre V = N: the reflected view vector points back at the eye (+Z, magenta) and the
-// refracted one, with V as the incident vector, goes straight through (-Z, cyan). At 30 degrees
-// right of the centre the reflection already looks at +X (red).
-TEST_F(Scene, CubemapModeKeyCyclesObjectReflectionRefraction)
-{
-    const Image object = shot();
-    EXPECT_EQ(hueOf(object.pixel(657, 400)), Hue::Magenta);
-
-    press("m");
-    Image image = shot();
-    EXPECT_EQ(hueOf(image.pixel(400, 400)), Hue::Magenta);
-    EXPECT_EQ(hueOf(image.pixel(657, 400)), Hue::Red);
-
-    press("m");
-    EXPECT_EQ(hueAt(400, 400), Hue::Cyan);
-
-    press("m");
-    EXPECT_TRUE(sameScene(shot(), object));
-    EXPECT_EQ(uploads(), 1u);
-}
-
-// Without the cube map every lookup is black: only the white specular highlight remains, 0.4 at
-// its centre, and the rest of the sphere is as dark as the background.
-TEST(SceneWithoutCubemap, ShowsOnlyTheHighlight)
-{
-    harness::XvfbServer server;
-    ASSERT_TRUE(server.ok());
-    harness::TempDir emptyDir;
-    Viewer viewer(VIEWER_PATH, emptyDir.path(), server.display());
-    ASSERT_TRUE(viewer.waitForWindow());
-    ASSERT_TRUE(viewer.waitForLine("Failed to open earth_cubemap0.bmp")) << viewer.output();
-    ASSERT_TRUE(waitForLitCentre(viewer));
-    const Image image = viewer.captureDrawn();
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(image.pixel(400, 400)[c], 0.4 * 255, 3);
-    EXPECT_FALSE(isLit(image.pixel(400, 60)));
-    EXPECT_FALSE(isLit(image.pixel(60, 400)));
-    viewer.requestClose();
-    EXPECT_EQ(viewer.waitForExit(), 0);
-    expectNoErrorLines(viewer);
-}
-
 // The projection follows the window: at 800 x 400 the outline is 97 % of the new height and
-// stays round, since the aspect ratio is the window's.
+// stays round, since the aspect ratio is the window's; back at 800 x 800 it is as at the start.
+// Each resize prints the sizes read back from GLFW.
 TEST_F(Scene, ResizedWindowKeepsSphereRoundAndCentred)
 {
     viewer->resize(800, 400);
-    ASSERT_TRUE(viewer->waitForLine("Framebuffer resized: 800x400 (Window: 800x400)"));
+    ASSERT_TRUE(viewer->waitForLine("Framebuffer resized: 800x400 (Window: 800x400)"))
+        << viewer->output();
     const Image image = shot();
     ASSERT_EQ(image.height, 400);
     const double radius = projectedRadius(3.0) / 2;
@@ -437,6 +320,11 @@ TEST_F(Scene, ResizedWindowKeepsSphereRoundAndCentred)
     const auto [top, bottom] = sphereSpanOfMiddleColumn(image);
     EXPECT_NEAR(top, 200 - radius, 3);
     EXPECT_NEAR(bottom + 1, 200 + radius, 3);
+
+    viewer->resize(800, 800);
+    ASSERT_TRUE(viewer->waitForLine("Framebuffer resized: 800x800 (Window: 800x800)"))
+        << viewer->output();
+    expectMiddleRowSpan(shot(), projectedRadius(3.0));
 }
 
 TEST_F(Scene, EscapeReleasesAndEndsWithStatusZero)

@@ -152,8 +152,14 @@ static int ignoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
-Viewer::Viewer(const std::string& binary, const std::string& workDir, const std::string& display)
+Viewer::Viewer(const std::string& binary, const std::string& workDir, const std::string& display,
+               const std::vector<std::string>& args)
 {
+    // Built before the fork: the child only execs.
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0)
         return;
@@ -170,7 +176,7 @@ Viewer::Viewer(const std::string& binary, const std::string& workDir, const std:
             unsetenv("DISPLAY");
         else
             setenv("DISPLAY", display.c_str(), 1);
-        execl(binary.c_str(), binary.c_str(), (char*)nullptr);
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
     close(fds[1]);

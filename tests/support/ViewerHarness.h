@@ -67,9 +67,10 @@ private:
 class Viewer
 {
 public:
-    // Starts `binary` in `workDir` with DISPLAY set to `display`. An empty display leaves
-    // DISPLAY unset.
-    Viewer(const std::string& binary, const std::string& workDir, const std::string& display);
+    // Starts `binary` with `args` in `workDir` with DISPLAY set to `display`. An empty display
+    // leaves DISPLAY unset.
+    Viewer(const std::string& binary, const std::string& workDir, const std::string& display,
+           const std::vector<std::string>& args = {});
     ~Viewer(); // kills the process if it still runs
     Viewer(const Viewer&) = delete;
     Viewer& operator=(const Viewer&) = delete;

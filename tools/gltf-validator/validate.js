@@ -1,9 +1,17 @@
 // Validates one glTF or GLB file with the glTF 2.0 validator and prints its findings.
 // Usage: node validate.js FILE. Exit status 0 when the validator reports no error, 1 when it
-// does, 2 when the file cannot be read or validated at all.
+// does, 2 when the file cannot be read or validated at all, or the validator is not installed.
 'use strict';
 const fs = require('fs');
-const validator = require('gltf-validator');
+
+// Node itself exits with 1 on a missing module, which would read as "errors found".
+let validator;
+try {
+    validator = require('gltf-validator');
+} catch (error) {
+    console.error(`the glTF validator is not installed (${error.code}): run scripts/install-deps.sh test`);
+    process.exit(2);
+}
 
 const SEVERITY = ['error', 'warning', 'info', 'hint'];
 
