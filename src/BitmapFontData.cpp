@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 float BitmapFontData::quadVertices[20] = {};
@@ -260,6 +261,8 @@ bool BitmapFontData::initShader()
     uniformMatrixModelViewProjection = glGetUniformLocation(program, "matrixModelViewProjection");
     uniformMaterialDiffuse = glGetUniformLocation(program, "materialDiffuse");
     uniformMap0 = glGetUniformLocation(program, "map0");
+    glUniform1i(uniformMap0, 0); // the glyphs are always read from texture unit 0
+    uniformsUploaded = false;    // a new program holds none of the uploads yet
     glUseProgram(0);
     return programLinked(program);
 }
@@ -434,11 +437,8 @@ int BitmapFontData::drawText(float x, float y, const char* text)
     const float ty = std::trunc(y + 0.5f);
     Matrix4 model;
     model.rotate(angle, 0, 0, 1).scale(scale[0], scale[1], 1).translate(tx, ty, 0);
-    const Matrix4 mvp = matrixProjection * model;
 
-    glUniformMatrix4fv(uniformMatrixModelViewProjection, 1, GL_FALSE, mvp.get());
-    glUniform4fv(uniformMaterialDiffuse, 1, color);
-    glUniform1i(uniformMap0, 0);
+    uploadUniforms(matrixProjection * model);
     glBindVertexArray(vao);
 
     for (const GlyphQuad& quad : layoutText(text))
@@ -448,6 +448,21 @@ int BitmapFontData::drawText(float x, float y, const char* text)
     glBindVertexArray(0);
     glUseProgram(0);
     return getTextWidth(text);
+}
+
+// Uploads the matrix and the colour where they differ from what the program holds: the overlay
+// draws each frame's lines in one colour, and a text's matrix changes only with its pen.
+void BitmapFontData::uploadUniforms(const Matrix4& mvp)
+{
+    if (!uniformsUploaded || std::memcmp(mvp.get(), uploadedMvp, sizeof(uploadedMvp)) != 0) {
+        glUniformMatrix4fv(uniformMatrixModelViewProjection, 1, GL_FALSE, mvp.get());
+        std::memcpy(uploadedMvp, mvp.get(), sizeof(uploadedMvp));
+    }
+    if (!uniformsUploaded || std::memcmp(color, uploadedColor, sizeof(uploadedColor)) != 0) {
+        glUniform4fv(uniformMaterialDiffuse, 1, color);
+        std::memcpy(uploadedColor, color, sizeof(uploadedColor));
+    }
+    uniformsUploaded = true;
 }
 
 // Counter-clockwise strip: top-left, bottom-left, top-right, bottom-right.

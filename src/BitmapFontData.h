@@ -115,6 +115,7 @@ private:
     const BitmapCharacter& getCharacter(int16_t id) const;
     int16_t getKerning(int16_t first, int16_t second) const;
     int scaledWidth(int64_t pen) const;
+    void uploadUniforms(const Matrix4& mvp);
     void drawQuad(const GlyphQuad& quad);
 
     // font data
@@ -140,6 +141,11 @@ private:
     float scale[2] = {1, 1};
     float angle = 0;
     Matrix4 matrixProjection;
+    // What the program's uniforms hold, so that a frame's many texts upload only what changed.
+    // The program's uniforms are set nowhere else.
+    float uploadedMvp[16] = {};
+    float uploadedColor[4] = {};
+    bool uniformsUploaded = false;
 
     static float quadVertices[20];
     static const char* vsSource;

@@ -132,6 +132,66 @@ TEST_F(TextRender, ColourAndAlphaBlendOverTheBackground)
     }
 }
 
+// The overlay's pattern: texts in one colour, then a change of colour, then the same pen and
+// colour again. Each text must be drawn with the colour and window size in force when it is
+// drawn, however many texts before it had the same ones.
+TEST_F(TextRender, EachTextUsesTheColourAndSizeInForceWhenDrawn)
+{
+    const struct
+    {
+        float r, g, b;
+        int x;
+    } texts[] = {{1, 1, 1, 10},
+                 {1, 1, 1, 40},
+                 {1, 0, 0, 70},
+                 {0, 1, 0, 70}, // over the red one: the same pen, a new colour
+                 {1, 1, 1, 100}};
+    for (const auto& t : texts) {
+        font.setColor(t.r, t.g, t.b, 1);
+        font.drawText((float)t.x, 10, "W");
+    }
+    fb.read();
+    const struct
+    {
+        int x;
+        Rgba seen;
+    } results[] = {{10, {255, 255, 255, 255}},
+                   {40, {255, 255, 255, 255}},
+                   {70, {0, 255, 0, 255}},
+                   {100, {255, 255, 255, 255}}};
+    for (const auto& result : results) {
+        const Pixel inside = *expected(result.x, 10, "W").begin();
+        const Rgba c = fb.at(inside.first, inside.second);
+        EXPECT_TRUE(c.r == result.seen.r && c.g == result.seen.g && c.b == result.seen.b)
+            << "text at x " << result.x << ": " << c.r << "," << c.g << "," << c.b;
+    }
+
+    // Half the window size doubles the glyphs: the same pen and colour draw elsewhere.
+    clear(0, 0, 0);
+    font.setWindowSize(SIZE / 2, SIZE / 2);
+    font.drawText(1, 50, "A");
+    font.setWindowSize(SIZE, SIZE);
+    font.drawText(1, 50, "A");
+    fb.read();
+    EXPECT_EQ(fb.at(0, 0).r, 0);
+    EXPECT_EQ(fb.at(2 * 1 + 1, 2 * 50 + 1).r, 255) << "the doubled A's bottom-left";
+    EXPECT_EQ(fb.at(1, 50).r, 255) << "the A at its own size";
+}
+
+// A released and reloaded font has a new program, which holds none of the earlier uploads.
+TEST_F(TextRender, ReloadedFontDrawsInItsColourAgain)
+{
+    font.setColor(1, 0, 0, 1);
+    font.drawText(1, 100, "A");
+    font.release();
+    ASSERT_TRUE(font.loadFont(fontCourier20, bitmapCourier20));
+    clear(0, 0, 0);
+    font.drawText(1, 100, "A");
+    ASSERT_EQ(drawn(), expected(1, 100, "A"));
+    const Rgba c = fb.at(1, 100);
+    EXPECT_TRUE(c.r == 255 && c.g == 0 && c.b == 0) << c.r << "," << c.g << "," << c.b;
+}
+
 TEST_F(TextRender, PenRoundsHalfUpAndTruncates)
 {
     struct Case
