@@ -66,7 +66,8 @@ bool sameFile(int fd, const std::string& path)
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// "<name>.tmp-<digits>-<digits>", the names createTemporary gives.
+// "<name>.tmp-<digits>-<digits>" and "<name>.tmp-<digits>-old<digits>", the names of
+// temporary files and of kept old contents.
 bool isTemporaryNameOf(const std::string& candidate, const std::string& targetName)
 {
     const std::string prefix = targetName + TEMPORARY_MARK;
@@ -78,8 +79,11 @@ bool isTemporaryNameOf(const std::string& candidate, const std::string& targetNa
     auto allDigits = [](const std::string& text) {
         return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
     };
-    return dash != std::string::npos && allDigits(rest.substr(0, dash)) &&
-           allDigits(rest.substr(dash + 1));
+    if (dash == std::string::npos || !allDigits(rest.substr(0, dash))) {
+        return false;
+    }
+    const std::string counter = rest.substr(dash + 1);
+    return allDigits(counter.compare(0, 3, "old") == 0 ? counter.substr(3) : counter);
 }
 
 // Removes a temporary file when no writer holds its lock: its writer was killed.
@@ -125,9 +129,12 @@ bool createTemporary(const Target& target, const std::string& shownPath, std::st
         if (fd < 0) {
             continue;
         }
-        // Between the open and the lock another run may have taken the fresh file for an
-        // abandoned one and removed it: then the name is no longer ours.
-        if (::flock(fd, LOCK_EX) != 0 || !sameFile(fd, candidate)) {
+        // The lock marks the file as in use. Without locks on the file system no other run
+        // can lock it either, so none removes it, and the write goes on. Between the open and
+        // the lock another run may have taken the fresh file for an abandoned one and removed
+        // it: then the name is no longer ours.
+        ::flock(fd, LOCK_EX);
+        if (!sameFile(fd, candidate)) {
             ::close(fd);
             continue;
         }
@@ -214,27 +221,84 @@ bool AtomicFileSet::commit(std::string& error)
         error = "cannot replace the files: a file of the set failed";
         return false;
     }
-    for (StagedFile& file : files) {
-        if (std::rename(file.temporaryPath.c_str(), file.targetPath.c_str()) != 0) {
-            error = describe("replace", file.shownPath);
-            discard();
-            failed = true;
-            return false;
+    // One rename is atomic by itself; a set keeps its old contents until all are replaced.
+    if (files.size() > 1) {
+        for (StagedFile& file : files) {
+            keepOldContents(file);
         }
-        file.temporaryPath.clear();
-        release(file.lockFd);
     }
-    files.clear();
-    return true;
+    size_t renamed = 0;
+    while (renamed < files.size() && std::rename(files[renamed].temporaryPath.c_str(),
+                                                 files[renamed].targetPath.c_str()) == 0) {
+        files[renamed++].temporaryPath.clear();
+    }
+    const bool committed = renamed == files.size();
+    if (!committed) {
+        error = describe("replace", files[renamed].shownPath);
+        putBackOldContents(renamed, error);
+        failed = true;
+    }
+    discard();
+    return committed;
+}
+
+// A second name (a hard link) for the target's old contents, locked like a temporary file so
+// that no other run takes it for abandoned. Where links are not supported the file goes
+// without, and a failed commit cannot put it back.
+void AtomicFileSet::keepOldContents(StagedFile& file)
+{
+    struct stat status
+    {
+    };
+    file.targetExisted = ::lstat(file.targetPath.c_str(), &status) == 0;
+    for (int attempt = 0; file.targetExisted && attempt < 100; ++attempt) {
+        std::string candidate = file.targetPath + TEMPORARY_MARK + std::to_string(getpid()) +
+                                "-old" + std::to_string(attempt);
+        if (::link(file.targetPath.c_str(), candidate.c_str()) == 0) {
+            file.oldContentsPath = candidate;
+            file.oldContentsFd = ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC);
+            if (file.oldContentsFd >= 0) {
+                ::flock(file.oldContentsFd, LOCK_EX | LOCK_NB);
+            }
+            return;
+        }
+        if (errno != EEXIST) {
+            return;
+        }
+    }
+}
+
+// Undoes the first `renamed` renames: old contents go back, targets that were new are
+// removed. Names what could not be undone.
+void AtomicFileSet::putBackOldContents(size_t renamed, std::string& error)
+{
+    for (size_t i = 0; i < renamed; ++i) {
+        StagedFile& file = files[i];
+        bool undone = false;
+        if (!file.oldContentsPath.empty()) {
+            undone = std::rename(file.oldContentsPath.c_str(), file.targetPath.c_str()) == 0;
+            if (undone) {
+                file.oldContentsPath.clear();
+            }
+        } else if (!file.targetExisted) {
+            undone = ::unlink(file.targetPath.c_str()) == 0;
+        }
+        if (!undone) {
+            error += "; '" + file.shownPath + "' stays replaced";
+        }
+    }
 }
 
 void AtomicFileSet::discard()
 {
     for (StagedFile& file : files) {
-        if (!file.temporaryPath.empty()) {
-            std::remove(file.temporaryPath.c_str());
+        for (std::string* path : {&file.temporaryPath, &file.oldContentsPath}) {
+            if (!path->empty()) {
+                std::remove(path->c_str());
+            }
         }
         release(file.lockFd);
+        release(file.oldContentsFd);
     }
     files.clear();
 }

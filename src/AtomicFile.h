@@ -3,9 +3,10 @@
 // a temporary file beside its target, and the targets are replaced by renames only once every
 // file of the set is complete.
 //
-// Temporary files are named "<target>.tmp-<pid>-<n>" and locked (flock) while their writer
-// lives. A process killed while writing leaves its temporary file behind; the next write to
-// the same target removes every such file that no living writer holds.
+// Temporary files are named "<target>.tmp-<pid>-<n>" (and, during the commit of a set,
+// "<target>.tmp-<pid>-old<n>" for the old contents) and locked (flock) while their writer
+// lives. A process killed while writing leaves such files behind; the next write to the same
+// target removes every one that no living writer holds.
 #pragma once
 
 #include <functional>
@@ -31,10 +32,11 @@ public:
     bool stage(const std::string& path, const FileContentsWriter& write, std::string& error);
 
     // Renames every staged file over its target, in the order staged. False with `error` set
-    // when the set was discarded or a rename fails; the files not yet renamed are removed.
-    // A rename beside its own target fails only when the directory changes under us (its
-    // permissions, or a directory put in the target's place); the files renamed before it
-    // then stay replaced.
+    // when the set was discarded or a rename fails. A rename beside its own target fails only
+    // when the directory changes under us (its permissions, or a directory put in a target's
+    // place); the targets renamed before it then get their old contents back (kept under a
+    // second name, a hard link, until the commit ends), and targets that were new are removed.
+    // A file system without hard links keeps no old contents: the message names what stays.
     bool commit(std::string& error);
 
     // Removes the temporary files; no target changes.
@@ -47,7 +49,13 @@ private:
         std::string targetPath; // symbolic links resolved
         std::string shownPath;  // as the caller named it, for messages
         int lockFd = -1;        // held open, with its lock, until renamed or removed
+        bool targetExisted = false;
+        std::string oldContentsPath; // during a commit, a link to the target's old contents
+        int oldContentsFd = -1;
     };
+
+    void keepOldContents(StagedFile& file);
+    void putBackOldContents(size_t renamed, std::string& error);
 
     std::vector<StagedFile> files;
     bool failed = false;

@@ -100,6 +100,28 @@ TEST_F(AtomicFileSetTest, OneFailedFileLeavesTheWholeOldSet)
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// A rename that fails half-way through the commit (here a directory put in the last target's
+// place after staging) puts the old contents of the targets renamed before it back, and
+// removes the target that did not exist before.
+TEST_F(AtomicFileSetTest, AFailedRenameUndoesTheRenamesBeforeIt)
+{
+    writeOldSet();
+    AtomicFileSet set;
+    std::string error;
+    for (const char* name : {"a", "new", "b", "c"}) {
+        ASSERT_TRUE(set.stage(path(name), writing(std::string("new ") + name), error)) << error;
+    }
+    fs::remove(path("c"));
+    fs::create_directories(path("c/inside"));
+
+    EXPECT_FALSE(set.commit(error));
+    EXPECT_EQ(error.rfind("cannot replace '" + path("c") + "': ", 0), 0u) << error;
+    EXPECT_EQ(readFile(path("a")), "old a");
+    EXPECT_EQ(readFile(path("b")), "old b");
+    EXPECT_TRUE(fs::is_directory(path("c/inside")));
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST_F(AtomicFileSetTest, ASetDroppedWithoutCommitChangesNothing)
 {
     writeOldSet();
@@ -139,12 +161,15 @@ TEST_F(AtomicFileSetTest, NextWriteRemovesTemporariesOfKilledWriters)
     ASSERT_EQ(leftover.size(), 1u);
     EXPECT_EQ(leftover[0].rfind("mesh.obj.tmp-" + std::to_string(child) + "-", 0), 0u);
 
+    // Old contents kept by a commit that was killed, free to go too.
+    std::ofstream(path("mesh.obj.tmp-7-old0")) << "old";
     // A name like ours held by a living writer (this test, locking it), and look-alikes.
     const std::string held = path("mesh.obj.tmp-1-0");
     int heldFd = ::open(held.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(heldFd, 0);
     ASSERT_EQ(::flock(heldFd, LOCK_EX), 0);
-    for (const char* name : {"mesh.obj.tmp-notes", "other.obj.tmp-1-0", "mesh.obj.tmp-2-"}) {
+    for (const char* name :
+         {"mesh.obj.tmp-notes", "other.obj.tmp-1-0", "mesh.obj.tmp-2-", "mesh.obj.tmp-2-older"}) {
         std::ofstream(path(name)) << "keep";
     }
 
@@ -153,7 +178,8 @@ TEST_F(AtomicFileSetTest, NextWriteRemovesTemporariesOfKilledWriters)
     EXPECT_EQ(readFile(target), "whole");
     EXPECT_EQ(filesIn(dir.path()),
               (std::vector<std::string>{"mesh.obj", "mesh.obj.tmp-1-0", "mesh.obj.tmp-2-",
-                                        "mesh.obj.tmp-notes", "other.obj.tmp-1-0"}));
+                                        "mesh.obj.tmp-2-older", "mesh.obj.tmp-notes",
+                                        "other.obj.tmp-1-0"}));
     ::close(heldFd);
 }
 
