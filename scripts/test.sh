@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then runs every test stage in turn and ends with a summary:
 #   1. the test suite in a g++ build,
-#   2. a 60 s fuzz run of the BMP reader (clang, libFuzzer),
-#   3. the test suite again in a clang build with AddressSanitizer and UndefinedBehaviorSanitizer.
+#   2. the web page (scripts/web.sh --build) in headless Chromium, against the g++ build's viewer,
+#   3. a 60 s fuzz run of the BMP reader (clang, libFuzzer),
+#   4. the test suite again in a clang build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Both suites build with warnings as errors and run under Xvfb when there is no display. A
 # failing stage does not stop the later ones; the exit status is 1 if any stage failed. The
 # closing lines list the tests that were skipped and why (in a plain clone: those that need
@@ -80,6 +81,22 @@ fuzz_bmp_reader() {
     -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ build-fuzz/corpus "${seeds[@]}"
 }
 
+# At most 10 minutes; a session takes under a minute.
+browser_tests() {
+  scripts/web.sh --build || return 1
+  if ! node --experimental-websocket -e 'process.exit(typeof WebSocket === "function" ? 0 : 1)'; then
+    echo "browser tests: need node 20 or later (its WebSocket drives Chromium)" >&2
+    return 1
+  fi
+  CUBESPHERE_VIEWER="$PWD/build/src/cubesphere" \
+    CUBESPHERE_OVERLAY_ORACLE="$PWD/build/tests/web_overlay_oracle" \
+    timeout 600 node --experimental-websocket --test --test-reporter=spec tests/web/
+  local status=$?
+  [ $status -eq 124 ] && echo "browser tests: stopped after 600 s" >&2
+  [ $status -ne 0 ] && echo "browser tests: failed; screenshots of failed checks in build/web-test-failures/" >&2
+  return $status
+}
+
 sanitizer_suite() {
   local preload
   preload="$(echo /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libGLX_mesa.so.0)"
@@ -124,6 +141,7 @@ summary() {
 
 skipped_notes=()
 stage "Tests (g++)" gcc_suite
+stage "Browser tests (headless Chromium)" browser_tests
 stage "Fuzzing the BMP reader for 60 s" fuzz_bmp_reader
 stage "Tests with AddressSanitizer and UndefinedBehaviorSanitizer (clang)" sanitizer_suite
 summary

@@ -8,7 +8,7 @@
 //   page.on('Runtime.consoleAPICalled', (event) => ...);
 //   await page.navigate('http://127.0.0.1:8000/');
 //   const png = await page.screenshot();       // a Buffer
-//   await browser.close();                      // ends the browser by its PID
+//   await browser.close();                      // ends the browser's process group
 //
 // The browser is the CHROMIUM setting when set, else chromium on PATH, else Debian's binary.
 'use strict';
@@ -183,18 +183,27 @@ class Page {
 async function launchChromium({ width = 800, height = 800, deviceScaleFactor = 1,
                                 timeoutMs = 30000 } = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'cubesphere-chromium-'));
+  // Its own process group, so that its helper processes end with it.
   const child = spawn(findChromium(), [...chromiumArguments(userDataDir), 'about:blank'],
-                      { stdio: ['ignore', 'ignore', 'pipe'] });
+                      { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   const exited = new Promise((resolve) => child.on('exit', resolve));
+  const signalGroup = (signal) => {
+    try {
+      process.kill(-child.pid, signal);
+    } catch {
+      // the group has gone already
+    }
+  };
   const close = async () => {
     if (child.exitCode === null && child.signalCode === null) {
-      process.kill(child.pid, 'SIGTERM');
-      const killer = setTimeout(() => process.kill(child.pid, 'SIGKILL'), 5000);
+      signalGroup('SIGTERM');
+      const killer = setTimeout(() => signalGroup('SIGKILL'), 5000);
       await exited;
       clearTimeout(killer);
     }
-    // Its helper processes may still be writing for a moment after it exits.
-    fs.rmSync(userDataDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    signalGroup('SIGKILL'); // helpers that outlived the browser
+    // They may still be writing for a moment.
+    fs.rmSync(userDataDir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };
   try {
     const url = await waitForDevToolsUrl(child, timeoutMs);

@@ -1,0 +1,286 @@
+// The viewer's web page in a headless Chromium, against the desktop viewer it is compiled from:
+// its console lines, its overlay pixel for pixel, its keys and mouse, and the globe itself.
+// Run by scripts/test.sh after scripts/web.sh --build:
+//   node --experimental-websocket --test tests/web/
+// Settings (defaults in the build tree of the test command): CUBESPHERE_WEB_PAGE (the page's
+// folder), CUBESPHERE_WEB_FACES (the faces packed into it), CUBESPHERE_VIEWER (the desktop
+// viewer), CUBESPHERE_OVERLAY_ORACLE (the atlas in software), CHROMIUM (the browser).
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const path = require('node:path');
+
+const { launchChromium } = require('./cdp.js');
+const { servePage } = require('./serve.js');
+const { decodeImage, pixelFromBottom, saveImage } = require('./images.js');
+const { startDesktopViewer } = require('./desktop.js');
+
+const ROOT = path.resolve(__dirname, '../..');
+const PAGE = process.env.CUBESPHERE_WEB_PAGE || path.join(ROOT, 'build/web');
+const FACES = process.env.CUBESPHERE_WEB_FACES || path.join(ROOT, 'build/web-faces');
+const VIEWER = process.env.CUBESPHERE_VIEWER || path.join(ROOT, 'build/src/cubesphere');
+const ORACLE = process.env.CUBESPHERE_OVERLAY_ORACLE ||
+               path.join(ROOT, 'build/tests/web_overlay_oracle');
+// Failed comparisons leave their screenshots here.
+const FAILURES = process.env.CUBESPHERE_WEB_FAILURES || path.join(ROOT, 'build/web-test-failures');
+
+const SIZE = 800;
+const TOP_LINE = 785; // the window height less the font's base
+const HINT = 'Press SPACE to change the number of subdivisions';
+const WHITE = [255, 255, 255];
+const START_LINES = ['Subdivision: 40', 'Radius: 1.000', 'Smooth: true', 'Triangle Count: 19200',
+                     'Vertex Count: 10086', 'Index Count: 57600', 'Cubemap Mode: Object'];
+const KEYS = { space: [' ', 'Space', 32], s: ['s', 'KeyS', 83], m: ['m', 'KeyM', 77],
+               d: ['d', 'KeyD', 68], escape: ['Escape', 'Escape', 27] };
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+let server, browser, page, desktop;
+const messages = []; // { type, text } of every console call, in order
+const problems = []; // uncaught exceptions and error-level or WebGL log entries
+
+test.before(async () => {
+  server = await servePage(PAGE);
+  browser = await launchChromium({ width: SIZE, height: SIZE });
+  page = browser.page;
+  page.on('Runtime.consoleAPICalled', ({ type, args }) =>
+    messages.push({ type, text: args.map((arg) => String(arg.value)).join(' ') }));
+  page.on('Runtime.exceptionThrown', ({ exceptionDetails }) =>
+    problems.push(`uncaught: ${exceptionDetails.exception?.description || exceptionDetails.text}`));
+  page.on('Log.entryAdded', ({ entry }) => {
+    if (entry.level === 'error' || /WebGL|GL_INVALID/.test(entry.text))
+      problems.push(`${entry.level}: ${entry.text}${entry.url ? ' (' + entry.url + ')' : ''}`);
+  });
+  const started = page.waitFor('Runtime.consoleAPICalled',
+                               ({ args }) => args[0]?.value === 'Loaded a cubemap texture');
+  await page.navigate(server.url);
+  await started;
+  desktop = await startDesktopViewer(VIEWER, FACES);
+});
+
+test.after(async () => {
+  if (desktop) desktop.close();
+  if (browser) await browser.close();
+  if (server) await server.close();
+});
+
+///////////////////////////////////////////////////////////////////////////////
+// overlay checks against the atlas
+///////////////////////////////////////////////////////////////////////////////
+const oracleCache = new Map();
+function litPixels(x, y, text) {
+  const key = `${x} ${y} ${text}`;
+  if (!oracleCache.has(key))
+    oracleCache.set(key, JSON.parse(execFileSync(ORACLE, [String(x), String(y), text])));
+  return oracleCache.get(key);
+}
+
+const near = (p, c) => p.every((v, i) => Math.abs(v - c[i]) <= 2);
+const black = (p) => p[0] === 0 && p[1] === 0 && p[2] === 0;
+
+// Empty when every lit atlas pixel of `text` with its pen at (x, y) shows in `colour` and every
+// other pixel of its line box is black; otherwise what is wrong.
+function textErrors(image, x, y, text, colour = WHITE) {
+  const { base, lineHeight, width, lit } = litPixels(x, y, text);
+  const litSet = new Set(lit.map(([px, py]) => `${px},${py}`));
+  const errors = [];
+  const inside = (px, py) => px >= 0 && py >= 0 && px < image.width && py < image.height;
+  for (const [px, py] of lit) // descenders of the bottom line fall outside the window
+    if (inside(px, py) && !near(pixelFromBottom(image, px, py), colour))
+      errors.push(`glyph pixel (${px}, ${py}) is ${pixelFromBottom(image, px, py)}`);
+  for (let py = Math.max(0, y - (lineHeight - base)); py < Math.min(image.height, y + base); ++py)
+    for (let px = Math.max(0, x - 1); px < Math.min(image.width, x + width + 1); ++px)
+      if (!litSet.has(`${px},${py}`) && !black(pixelFromBottom(image, px, py)))
+        errors.push(`background (${px}, ${py}) is ${pixelFromBottom(image, px, py)}`);
+  return errors.length ? [`"${text}" at (${x}, ${y}): ${errors.length} wrong pixels, ` +
+                          errors.slice(0, 3).join('; ')] : [];
+}
+
+function overlayErrors(image, lines) {
+  const errors = lines.flatMap((line, i) => textErrors(image, 1, TOP_LINE - 20 * i, line));
+  return errors.concat(textErrors(image, 1, 1, HINT));
+}
+
+async function screenshot() {
+  const png = await page.screenshot();
+  return { png, image: decodeImage(png) };
+}
+
+// Screenshots until check(image) gives no error, within the time; the last errors otherwise.
+async function waitForScreen(name, check, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  let shot, errors;
+  do {
+    shot = await screenshot();
+    errors = check(shot.image);
+    if (errors.length === 0) return shot.image;
+    await sleep(100);
+  } while (Date.now() < end);
+  keepForInspection(name, shot.png);
+  assert.fail(`${name}:\n${errors.join('\n')}`);
+}
+
+function keepForInspection(name, png) {
+  require('node:fs').mkdirSync(FAILURES, { recursive: true });
+  saveImage(path.join(FAILURES, `${name}.png`), png);
+}
+
+const press = (name) => page.pressKey(...KEYS[name]);
+
+///////////////////////////////////////////////////////////////////////////////
+// the globe against the desktop viewer
+///////////////////////////////////////////////////////////////////////////////
+// The globe's pixels, away from the overlay's lines: the disc of radius 360 about the centre
+// less the top and bottom 30 rows. The sphere's outline is 388 pixels from the centre.
+function globePixels(image, visit) {
+  for (let y = 30; y < SIZE - 30; ++y)
+    for (let x = 0; x < SIZE; ++x)
+      if ((x - 400) ** 2 + (y - 400) ** 2 <= 360 ** 2) visit((y * SIZE + x) * 3);
+}
+
+// The share of the globe's pixels whose colours differ by more than 16 in some channel.
+function globeDifference(a, b) {
+  let differing = 0, total = 0;
+  globePixels(a, (i) => {
+    ++total;
+    if ([0, 1, 2].some((c) => Math.abs(a.data[i + c] - b.data[i + c]) > 16)) ++differing;
+  });
+  return differing / total;
+}
+
+function mirrored(image) {
+  const data = Buffer.alloc(image.data.length);
+  for (let y = 0; y < image.height; ++y)
+    for (let x = 0; x < image.width; ++x)
+      image.data.copy(data, (y * image.width + image.width - 1 - x) * 3,
+                      (y * image.width + x) * 3, (y * image.width + x) * 3 + 3);
+  return { ...image, data };
+}
+
+// Chromium's SwiftShader and Mesa's llvmpipe round a little differently: at the same view no
+// channel was seen to differ by more than 18 and 0.001% of the globe's pixels by more than 16,
+// while a turn of one degree moved 12% of them by more than 16, and a mirrored globe 44%.
+const GLOBE_TOLERANCE = 0.005;
+
+function darkShare(image) {
+  let dark = 0, total = 0;
+  globePixels(image, (i) => {
+    ++total;
+    if (image.data[i] + image.data[i + 1] + image.data[i + 2] < 30) ++dark;
+  });
+  return dark / total;
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// the tests, in the order of one session
+///////////////////////////////////////////////////////////////////////////////
+test('prints the desktop start-up lines, one console message each, and nothing wrong', () => {
+  const startup = messages.slice(0, desktop.startupLines.length);
+  assert.ok(messages.every((m) => m.type === 'log'),
+            `not plain log messages: ${JSON.stringify(messages.filter((m) => m.type !== 'log'))}`);
+  const versionLine = /^(OpenGL|GLSL) Version: /;
+  assert.deepEqual(startup.map((m) => m.text).filter((t) => !versionLine.test(t)),
+                   desktop.startupLines.filter((t) => !versionLine.test(t)));
+  assert.match(startup.find((m) => m.text.startsWith('OpenGL Version: ')).text,
+               /^OpenGL Version: OpenGL ES 3\.0 \(WebGL 2\.0/);
+  assert.match(startup.find((m) => m.text.startsWith('GLSL Version: ')).text,
+               /^GLSL Version: OpenGL ES GLSL ES 3\.00/);
+  assert.deepEqual(problems, []);
+  const failed = server.requests.filter((r) => r.status !== 200 && r.path !== '/favicon.ico');
+  assert.deepEqual(failed, []);
+});
+
+test('one opaque canvas fills the window at the device pixel ratio', async () => {
+  const layout = await page.evaluate(`(() => {
+    const canvases = document.querySelectorAll('canvas');
+    const c = canvases[0], r = c.getBoundingClientRect();
+    const gl = c.getContext('webgl2');
+    return { count: canvases.length, left: r.left, top: r.top, width: r.width, height: r.height,
+             bufferWidth: c.width, bufferHeight: c.height, alpha: gl.getContextAttributes().alpha,
+             scrollWidth: document.documentElement.scrollWidth,
+             scrollHeight: document.documentElement.scrollHeight };
+  })()`);
+  assert.deepEqual(layout, { count: 1, left: 0, top: 0, width: SIZE, height: SIZE,
+                             bufferWidth: SIZE, bufferHeight: SIZE, alpha: false,
+                             scrollWidth: SIZE, scrollHeight: SIZE });
+});
+
+test('the globe is the desktop viewer\'s, and a mirrored one is not', async () => {
+  const desktopImage = decodeImage(desktop.capture());
+  const { png, image } = await screenshot();
+  const same = globeDifference(image, desktopImage);
+  const mirror = globeDifference(mirrored(image), desktopImage);
+  if (same > GLOBE_TOLERANCE) keepForInspection('globe-start', png);
+  assert.ok(same <= GLOBE_TOLERANCE, `${(same * 100).toFixed(2)}% of the globe differs`);
+  assert.ok(mirror > GLOBE_TOLERANCE, `mirrored: only ${(mirror * 100).toFixed(2)}% differs`);
+});
+
+test('a left drag of 90 pixels turns the globe a quarter, as on the desktop', async () => {
+  const before = (await screenshot()).image;
+  await page.drag('left', 400, 400, 90, 0);
+  await desktop.drag(1, 400, 400, 90, 0);
+  await sleep(500);
+  const desktopImage = decodeImage(desktop.capture());
+  const { png, image } = await screenshot();
+  const turned = globeDifference(image, desktopImage);
+  if (turned > GLOBE_TOLERANCE) keepForInspection('globe-turned', png);
+  assert.ok(turned <= GLOBE_TOLERANCE, `${(turned * 100).toFixed(2)}% of the globe differs`);
+  assert.ok(globeDifference(before, image) > GLOBE_TOLERANCE, 'the globe did not turn');
+  await page.drag('left', 400, 400, -90, 0); // back to the start for the tests below
+});
+
+test('D turns the sphere into its grid, then its points, then fills it again', async () => {
+  const dark = () => screenshot().then(({ image }) => darkShare(image));
+  const filled = await dark();
+  await press('d');
+  await sleep(500);
+  const grid = await dark();
+  await press('d');
+  await sleep(500);
+  const points = await dark();
+  await press('d');
+  await sleep(500);
+  const refilled = await dark();
+  // the filled globe's darkest seas are the least of it; the grid leaves black between lines
+  assert.ok(grid - filled > 0.25 && grid < 0.98, `filled ${filled}, grid ${grid}`);
+  assert.ok(points > grid, `points ${points} cover less than the grid ${grid}`);
+  assert.ok(Math.abs(refilled - filled) < 0.01, `filled ${filled}, filled again ${refilled}`);
+});
+
+// The overlay's line boxes must be black around the glyphs, so the globe moves away first.
+test('a right drag zooms out, and the overlay is the atlas, pixel for pixel', async () => {
+  const near = darkShare((await screenshot()).image);
+  await page.drag('right', 400, 400, 0, -50);
+  const far = await waitForScreen('overlay-start', (image) => overlayErrors(image, START_LINES));
+  assert.ok(darkShare(far) > near + 0.5, `dark share ${near} before, ${darkShare(far)} after`);
+});
+
+test('Space, S and M change the overlay lines they concern', async () => {
+  await press('space');
+  await waitForScreen('space', (image) => overlayErrors(image, [
+    'Subdivision: 6', 'Radius: 1.000', 'Smooth: true', 'Triangle Count: 432']));
+  await press('s');
+  await waitForScreen('s', (image) => textErrors(image, 1, TOP_LINE - 40, 'Smooth: false'));
+  await press('m');
+  await waitForScreen('m', (image) => textErrors(image, 1, TOP_LINE - 120,
+                                                 'Cubemap Mode: Reflection'));
+  await press('m');
+  await press('m');
+  await press('s');
+  await waitForScreen('back', (image) => [
+    ...textErrors(image, 1, TOP_LINE - 40, 'Smooth: true'),
+    ...textErrors(image, 1, TOP_LINE - 120, 'Cubemap Mode: Object')]);
+});
+
+test('Escape ends the loop and releases the GL objects, as on the desktop', async () => {
+  const terminated = page.waitFor('Runtime.consoleAPICalled',
+                                  ({ args }) => args[0]?.value === 'Terminate program', 10000);
+  await press('escape');
+  await terminated;
+  await sleep(300);
+  assert.deepEqual(problems, []);
+  assert.ok(messages.every((m) => m.type === 'log'));
+});
+
