@@ -26,12 +26,25 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 results=() # "stage: passed|FAILED"
 junit_files=()
 
+# Runs a command with a display: the caller's, or a private Xvfb. The server picks its own free
+# display number (-displayfd), so that suites run side by side never share or race for one.
 with_display() {
   if [ -n "${DISPLAY:-}" ]; then
     "$@"
-  else
-    xvfb-run -a -s "-screen 0 1024x1024x24" "$@"
+    return
   fi
+  local number status=0 xvfb_pid
+  exec 3< <(exec Xvfb -displayfd 1 -screen 0 1024x1024x24 -nolisten tcp 2>/dev/null)
+  xvfb_pid=$!
+  if ! read -r -t 30 number <&3; then
+    echo "Xvfb did not start within 30 s" >&2
+    kill "$xvfb_pid" 2>/dev/null
+    return 1
+  fi
+  DISPLAY=:$number "$@" || status=$?
+  kill "$xvfb_pid" 2>/dev/null
+  exec 3<&-
+  return $status
 }
 
 # run_suite DIR PRELOAD CMAKE_ARGS...: configures, builds and runs the suite in DIR.
