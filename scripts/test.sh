@@ -8,7 +8,8 @@
 # failing stage does not stop the later ones; the exit status is 1 if any stage failed. The
 # closing lines list the tests that were skipped and why (in a plain clone: those that need
 # the outside data of CUBESPHERE_SHARED_DIR).
-# CUBESPHERE_JOBS sets the parallel build and test jobs (default: the cores, at most 8).
+# CUBESPHERE_JOBS sets the parallel build and test jobs (default: the cores, at most 8);
+# CUBESPHERE_SHARED_DIR, when set, names the folder of outside data for all three builds.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test || exit 1
@@ -22,6 +23,10 @@ jobs=${CUBESPHERE_JOBS:-$(nproc)}
 export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+# Without it each build keeps what it was configured with (by default ../shared, if there).
+shared_dir_arg=()
+[ -n "${CUBESPHERE_SHARED_DIR+set}" ] && shared_dir_arg=(-DCUBESPHERE_SHARED_DIR="$CUBESPHERE_SHARED_DIR")
 
 results=() # "stage: passed|FAILED"
 junit_files=()
@@ -52,7 +57,7 @@ run_suite() {
   local dir=$1 preload=$2
   shift 2
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESPHERE_WERROR=ON \
-    -DCUBESPHERE_TESTS=ON "$@" >/dev/null &&
+    -DCUBESPHERE_TESTS=ON "${shared_dir_arg[@]}" "$@" >/dev/null &&
     cmake --build "$dir" -j "$jobs" &&
     junit_files+=("$dir/ctest-results.xml") &&
     with_display env LD_PRELOAD="$preload" ctest --test-dir "$dir" -j "$jobs" \
@@ -79,7 +84,7 @@ gcc_suite() {
 fuzz_bmp_reader() {
   cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DCUBESPHERE_FUZZ=ON -DCUBESPHERE_TESTS=OFF \
-    -DCUBESPHERE_BENCHMARKS=OFF >/dev/null &&
+    -DCUBESPHERE_BENCHMARKS=OFF "${shared_dir_arg[@]}" >/dev/null &&
     cmake --build build-fuzz -j "$jobs" --target fuzz_bmp_read make_fuzz_seeds || return 1
   mkdir -p build-fuzz/corpus build-fuzz/findings
   build-fuzz/tests/fuzz/make_fuzz_seeds build-fuzz/seeds || return 1
