@@ -27,8 +27,9 @@ TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev libglm-dev valgrind python3-pil
   # peak memory of a mesh build (docs/performance.md)
   time
-  # independent readers of the exported mesh files
-  assimp-utils
+  # independent readers of the exported mesh files, and the browser that renders a textured
+  # export with three.js
+  assimp-utils chromium
   # the built-in font's generator (tools/): FreeType and the font it renders
   libfreetype-dev fonts-urw-base35
 )
@@ -127,23 +128,27 @@ install_debian_packages() {
   rm -f "$log"
 }
 
-# The glTF validator for the export tests, from npm into tools/gltf-validator/node_modules
-# (ignored by git). package.json pins the exact version; the package has no dependencies, so
-# no lock file is needed for a repeatable install.
-install_gltf_validator() {
-  local dir=tools/gltf-validator log
-  [ -f "$dir/node_modules/gltf-validator/package.json" ] && return 0
-  echo "Installing the glTF validator (npm, for the export tests only)"
+# The npm test tools, each from npm into DIR/node_modules (ignored by git): the glTF validator
+# for the export tests and three.js for the export's render check. Each package.json pins the
+# exact version; neither package has dependencies, so no lock file is needed for a repeatable
+# install.
+install_npm_tool() { # dir package what
+  local dir=$1 package=$2 what=$3 log
+  [ -f "$dir/node_modules/$package/package.json" ] && return 0
+  echo "Installing $what (npm, for the export tests only)"
   log=$(mktemp)
   if ! npm install --prefix "$dir" --no-package-lock --no-audit --no-fund >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
-    fail "npm could not install the glTF validator (npm's output is above)" \
+    fail "npm could not install $what (npm's output is above)" \
       "check that the registry $(npm config get registry 2>/dev/null) can be reached (a proxy needs npm_config_proxy); only the tests need it, scripts/run.sh does not"
   fi
   rm -f "$log"
 }
 
 install_debian_packages
-[ $want_validator -eq 1 ] && install_gltf_validator
+if [ $want_validator -eq 1 ]; then
+  install_npm_tool tools/gltf-validator gltf-validator "the glTF validator"
+  install_npm_tool tests/export_render three "three.js"
+fi
 exit 0

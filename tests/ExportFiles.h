@@ -44,13 +44,15 @@ struct DecodedImage
     std::vector<unsigned char> pixels; // as stored, rows top first; empty when undecodable
 };
 
-inline DecodedImage decodePng(const std::string& png)
+// `channels` 0 keeps the file's own channel count; 1 to 4 converts to that many.
+inline DecodedImage decodePng(const std::string& png, int channels = 0)
 {
     DecodedImage image;
     unsigned char* pixels =
         stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()), int(png.size()),
-                              &image.width, &image.height, &image.channels, 0);
+                              &image.width, &image.height, &image.channels, channels);
     if (pixels) {
+        image.channels = channels ? channels : image.channels;
         image.pixels.assign(pixels, pixels + size_t(image.width) * image.height * image.channels);
         stbi_image_free(pixels);
     }

@@ -35,6 +35,16 @@ target_compile_definitions(test_export_readers PRIVATE
   GLTF_VALIDATE_SCRIPT="${CMAKE_SOURCE_DIR}/tools/gltf-validator/validate.js")
 add_dependencies(test_export_readers cubesphere_export)
 
+# The textured GLB drawn by three.js (installed by scripts/install-deps.sh into
+# tests/export_render) in headless Chromium, against the real viewer's picture of the same faces.
+cubesphere_e2e_test(test_export_render test_export_render.cpp)
+target_link_libraries(test_export_render PRIVATE process_runner PkgConfig::STB)
+target_compile_definitions(test_export_render PRIVATE
+  EXPORT_TOOL_PATH="$<TARGET_FILE:cubesphere_export>"
+  NODE_PATH="${NODE_EXECUTABLE}"
+  RENDER_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/export_render/render_glb.js")
+add_dependencies(test_export_render cubesphere_export)
+
 # Installs into a staging prefix in the build tree and builds a small outside project against
 # it. Runs in the sanitizer build too: the installed package then asks for the sanitizer
 # runtimes at link time.
