@@ -38,6 +38,7 @@ const KEYS = { space: [' ', 'Space', 32], s: ['s', 'KeyS', 83], m: ['m', 'KeyM',
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let server, browser, page, desktop;
+let desktopTurned; // the desktop viewer's screen after the left drag of 90 pixels
 const messages = []; // { type, text } of every console call, in order
 const problems = []; // uncaught exceptions and error-level or WebGL log entries
 
@@ -134,19 +135,20 @@ const press = (name) => page.pressKey(...KEYS[name]);
 ///////////////////////////////////////////////////////////////////////////////
 // The globe's pixels, away from the overlay's lines: the disc of radius 360 about the centre
 // less the top and bottom 30 rows. The sphere's outline is 388 pixels from the centre.
-function globePixels(image, visit) {
+// `keep(x, y)` may leave out more, rows counted from the top.
+function globePixels(image, visit, keep = () => true) {
   for (let y = 30; y < SIZE - 30; ++y)
     for (let x = 0; x < SIZE; ++x)
-      if ((x - 400) ** 2 + (y - 400) ** 2 <= 360 ** 2) visit((y * SIZE + x) * 3);
+      if ((x - 400) ** 2 + (y - 400) ** 2 <= 360 ** 2 && keep(x, y)) visit((y * SIZE + x) * 3);
 }
 
 // The share of the globe's pixels whose colours differ by more than 16 in some channel.
-function globeDifference(a, b) {
+function globeDifference(a, b, keep = undefined) {
   let differing = 0, total = 0;
   globePixels(a, (i) => {
     ++total;
     if ([0, 1, 2].some((c) => Math.abs(a.data[i + c] - b.data[i + c]) > 16)) ++differing;
-  });
+  }, keep);
   return differing / total;
 }
 
@@ -222,7 +224,7 @@ test('a left drag of 90 pixels turns the globe a quarter, as on the desktop', as
   await page.drag('left', 400, 400, 90, 0);
   await desktop.drag(1, 400, 400, 90, 0);
   await sleep(500);
-  const desktopImage = decodeImage(desktop.capture());
+  const desktopImage = desktopTurned = decodeImage(desktop.capture());
   const { png, image } = await screenshot();
   const turned = globeDifference(image, desktopImage);
   if (turned > GLOBE_TOLERANCE) keepForInspection('globe-turned', png);
@@ -284,3 +286,39 @@ test('Escape ends the loop and releases the GL objects, as on the desktop', asyn
   assert.ok(messages.every((m) => m.type === 'log'));
 });
 
+test('the query string gives the viewer its options', async () => {
+  await page.navigate(`${server.url}?subdivision=12&mode=reflection&distance=13`);
+  await waitForScreen('query', (image) => overlayErrors(image, [
+    'Subdivision: 12', 'Radius: 1.000', 'Smooth: true', 'Triangle Count: 1728',
+    'Vertex Count: 1014', 'Index Count: 5184', 'Cubemap Mode: Reflection']));
+  assert.deepEqual(problems, []);
+});
+
+// At two device pixels per CSS pixel, a 400 x 400 window draws into 800 x 800 pixels: the globe
+// is the desktop's at 800 x 800, and a drag is counted in CSS pixels.
+test('on a hi-DPI screen the canvas has the device pixels and a drag counts CSS pixels', async () => {
+  const hiDpi = await launchChromium({ width: SIZE / 2, height: SIZE / 2, deviceScaleFactor: 2 });
+  try {
+    const lines = [];
+    hiDpi.page.on('Runtime.consoleAPICalled', ({ args }) => lines.push(String(args[0]?.value)));
+    const started = hiDpi.page.waitFor('Runtime.consoleAPICalled',
+                                       ({ args }) => args[0]?.value === 'Loaded a cubemap texture');
+    await hiDpi.page.navigate(server.url);
+    await started;
+    assert.ok(lines.includes('GLFW window is created: 400x400 (Framebuffer: 800x800)'),
+              lines.join('\n'));
+    assert.deepEqual(await hiDpi.page.evaluate(
+                       '[canvas.width, canvas.height, canvas.clientWidth, canvas.clientHeight]'),
+                     [SIZE, SIZE, SIZE / 2, SIZE / 2]);
+    await hiDpi.page.drag('left', 200, 200, 90, 0);
+    await sleep(500);
+    const png = await hiDpi.page.screenshot();
+    // the overlay's text is twice as large here: the top-left lines and the hint are left out
+    const awayFromText = (x, y) => (x >= 440 || y >= 300) && y < SIZE - 50;
+    const turned = globeDifference(decodeImage(png), desktopTurned, awayFromText);
+    if (turned > GLOBE_TOLERANCE) keepForInspection('hidpi-turned', png);
+    assert.ok(turned <= GLOBE_TOLERANCE, `${(turned * 100).toFixed(2)}% of the globe differs`);
+  } finally {
+    await hiDpi.close();
+  }
+});
