@@ -13,7 +13,8 @@ RUN_PACKAGES=(
   g++ cmake make pkg-config git python3
   # viewer: GLFW, the loader generator, OpenGL with Mesa's software renderer
   libglfw3-dev python3-glad libgl-dev libgl1-mesa-dri
-  # default cube map: a public-domain Earth image and a JPEG decoder for make_cubemap
+  # default cube map: a public-domain Earth image; PNG and JPEG for make_cubemap, the viewer's
+  # faces and its screenshots
   xplanet-images libstb-dev
   # the tour without a display: a private X server, synthetic input and screenshots
   xvfb xauth xdotool imagemagick

@@ -28,5 +28,7 @@ done
 if [ -n "${DISPLAY:-}" ]; then
   exec "$viewer" "$@"
 fi
+# Options without a display (a --screenshot, say) go to the viewer in a private X server.
+[ $# -gt 0 ] && exec xvfb-run -a -s "-screen 0 1024x1024x24" "$viewer" "$@"
 
 exec "$OLDPWD/scripts/tour.sh" "$viewer" "$PWD" "$PWD/tour"
