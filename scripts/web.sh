@@ -29,8 +29,10 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
-# The cube map, made as scripts/run.sh makes it, by a native build of make_cubemap.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The cube map, made as scripts/run.sh makes it, by a native build of make_cubemap; without the
+# tests, whose packages the run and web modes do not install.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESPHERE_TESTS=OFF \
+  -DCUBESPHERE_BENCHMARKS=OFF >/dev/null
 cmake --build build -j "$jobs" --target make_cubemap >/dev/null
 mkdir -p build/web-faces
 (
