@@ -360,6 +360,27 @@ public:
 
     bool pastLastRow() const { return row >= height; }
 
+    // Paints the short runs that come next in `encoded`, up to `end`, as long as they fit in
+    // the row with room for a full store, and returns where it stopped. The hot loop of
+    // common streams: it keeps the position in a local, which the byte stores cannot alias.
+    size_t paintShortRuns(const unsigned char* encoded, size_t in, size_t end)
+    {
+        if (pastLastRow())
+            return in;
+        unsigned char* const start = line;
+        size_t at = x;
+        while (end - in >= 2) {
+            const size_t count = encoded[in];
+            if (count == 0 || count > SHORT_RUN || at + SHORT_RUN > width)
+                break;
+            std::memset(start + at, encoded[in + 1], SHORT_RUN);
+            at += count;
+            in += 2;
+        }
+        x = at;
+        return in;
+    }
+
     void paintRun(size_t count, unsigned char value)
     {
         const size_t room = width - x;
@@ -751,6 +772,9 @@ bool Bmp::decodeRLE8Rows(const unsigned char* encoded, size_t encodedSize, unsig
     RunLengthCanvas canvas(output, size_t(width), size_t(height), bottomUp);
     size_t in = 0;
     while (encodedSize - in >= 2 && !canvas.pastLastRow()) {
+        in = canvas.paintShortRuns(encoded, in, encodedSize);
+        if (encodedSize - in < 2)
+            break;
         const size_t count = encoded[in], value = encoded[in + 1];
         in += 2;
         if (count > 0) {
