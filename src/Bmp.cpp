@@ -326,20 +326,6 @@ const char* readUncompressed(std::FILE* file, const Header& header, const Layout
     return nullptr;
 }
 
-const char* readRunLength(std::FILE* file, const Header& header, const Layout& layout,
-                          PixelBlock& pixels)
-{
-    const PixelBlock encoded(allocatePixels(size_t(layout.storedBytes)));
-    pixels.reset(allocatePixels(size_t(layout.dataSize)));
-    if (!encoded || !pixels)
-        return "Not enough memory for the image.";
-    if (!readAt(file, header.pixelOffset, encoded.get(), layout.storedBytes))
-        return "Failed to read the pixel array.";
-    Image::Bmp::decodeRLE8Rows(encoded.get(), size_t(layout.storedBytes), pixels.get(),
-                               int(layout.width), int(layout.height), header.height > 0);
-    return nullptr;
-}
-
 // Where a run-length stream has got to in the image it paints. Rows count in stream order
 // (a bottom-up file starts at the image's last row) and are written straight to their place.
 // Every pixel before the position has been written, painted or zeroed, and none after it:
@@ -358,7 +344,23 @@ public:
             line = rowStart(0);
     }
 
-    bool pastLastRow() const { return row >= height; }
+    // Decodes the codes in bytes[0, size) and returns how many bytes it used. With `last`
+    // false it leaves the codes that begin in the final MAX_CODE bytes, which may be cut, for
+    // the next call, which gets them again at the start of its bytes.
+    size_t decode(const unsigned char* bytes, size_t size, bool last)
+    {
+        const size_t stop = last ? size : size - std::min(size, MAX_CODE);
+        size_t in = 0;
+        while (in < stop && size - in >= 2 && !finished()) {
+            in = paintShortRuns(bytes, in, size);
+            if (in >= stop || size - in < 2)
+                break;
+            in = decodeCode(bytes, in, size);
+        }
+        return in;
+    }
+
+    bool finished() const { return ended || pastLastRow(); }
 
     // Paints the short runs that come next in `encoded`, up to `end`, as long as they fit in
     // the row with room for a full store, and returns where it stopped. The hot loop of
@@ -402,11 +404,39 @@ public:
         x = std::min(width, x + count);
     }
 
+    // The longest code: an absolute run of 255 bytes and its pad byte, and the bytes that
+    // copyBytes may read past it.
+    static constexpr size_t MAX_CODE = 2 + 256 + SHORT_RUN;
+
     void endLine() { moveTo(row + 1, 0); }
     void moveBy(size_t right, size_t up) { moveTo(row + up, std::min(width, x + right)); }
     void finish() { moveTo(height, 0); }
 
 private:
+    bool pastLastRow() const { return row >= height; }
+
+    // Decodes the code at `in`, which is not a short run, and returns where the next begins.
+    size_t decodeCode(const unsigned char* bytes, size_t in, size_t size)
+    {
+        const size_t count = bytes[in], value = bytes[in + 1];
+        in += 2;
+        if (count > 0) {
+            paintRun(count, static_cast<unsigned char>(value));
+        } else if (value == 0) {
+            endLine();
+        } else if (value == 1 || (value == 2 && size - in < 2)) {
+            ended = true; // end of bitmap, or a delta cut by the end of the stream
+        } else if (value == 2) {
+            moveBy(bytes[in], bytes[in + 1]);
+            in += 2;
+        } else { // absolute run, padded to an even length; a cut one keeps what it has
+            const size_t left = size - in;
+            copyBytes(bytes + in, std::min(value, left), left >= SHORT_RUN);
+            in += std::min(left, value + (value & 1));
+        }
+        return in;
+    }
+
     unsigned char* rowStart(size_t streamRow) const
     {
         return pixels + (bottomUp ? height - 1 - streamRow : streamRow) * width;
@@ -442,7 +472,40 @@ private:
     unsigned char* line = nullptr; // start of the current row
     size_t row = 0;
     size_t x = 0; // at most width: pixels beyond a row's end are dropped
+    bool ended = false;
 };
+
+// Reads the stream a chunk at a time into one buffer that stays in the cache, and decodes
+// each chunk straight into the image.
+const char* readRunLength(std::FILE* file, const Header& header, const Layout& layout,
+                          PixelBlock& pixels)
+{
+    const size_t capacity = size_t(std::min<int64_t>(READ_CHUNK_SIZE, layout.storedBytes));
+    const Bytes chunk = allocate(int64_t(std::max(capacity, RunLengthCanvas::MAX_CODE)));
+    pixels.reset(allocatePixels(size_t(layout.dataSize)));
+    if (!chunk || !pixels)
+        return "Not enough memory for the image.";
+    if (std::fseek(file, long(header.pixelOffset), SEEK_SET) != 0)
+        return "Failed to read the pixel array.";
+    RunLengthCanvas canvas(pixels.get(), size_t(layout.width), size_t(layout.height),
+                           header.height > 0);
+    size_t held = 0;
+    int64_t unread = layout.storedBytes;
+    while (!canvas.finished()) {
+        const size_t wanted = size_t(std::min<int64_t>(int64_t(capacity - held), unread));
+        if (std::fread(chunk.get() + held, 1, wanted, file) != wanted)
+            return "Failed to read the pixel array.";
+        unread -= int64_t(wanted);
+        held += wanted;
+        const size_t used = canvas.decode(chunk.get(), held, unread == 0);
+        if (unread == 0)
+            break;
+        std::memmove(chunk.get(), chunk.get() + used, held - used);
+        held -= used;
+    }
+    canvas.finish();
+    return nullptr;
+}
 
 const char* checkMasks(const Header& header, size_t headerBytes)
 {
@@ -770,31 +833,7 @@ bool Bmp::decodeRLE8Rows(const unsigned char* encoded, size_t encodedSize, unsig
     if (!encoded || !output || width < 0 || height < 0)
         return false;
     RunLengthCanvas canvas(output, size_t(width), size_t(height), bottomUp);
-    size_t in = 0;
-    while (encodedSize - in >= 2 && !canvas.pastLastRow()) {
-        in = canvas.paintShortRuns(encoded, in, encodedSize);
-        if (encodedSize - in < 2)
-            break;
-        const size_t count = encoded[in], value = encoded[in + 1];
-        in += 2;
-        if (count > 0) {
-            canvas.paintRun(count, static_cast<unsigned char>(value));
-        } else if (value == 0) {
-            canvas.endLine();
-        } else if (value == 1) {
-            break; // end of bitmap
-        } else if (value == 2) {
-            if (encodedSize - in < 2)
-                break; // a delta cut by the end of the stream moves nothing
-            canvas.moveBy(encoded[in], encoded[in + 1]);
-            in += 2;
-        } else { // absolute run, padded to an even length; a cut one keeps what it has
-            const size_t left = encodedSize - in;
-            canvas.copyBytes(encoded + in, std::min(value, left),
-                             left >= RunLengthCanvas::SHORT_RUN);
-            in += std::min(left, value + (value & 1));
-        }
-    }
+    canvas.decode(encoded, encodedSize, true);
     canvas.finish();
     return true;
 }

@@ -247,6 +247,52 @@ TEST_F(BmpReadRunLength, SkippedPixelsAreZeroEvenInReusedMemory)
     EXPECT_EQ(pixels(), expected);
 }
 
+// A stream of every kind of code in random order, long enough that the reader, which reads
+// it in pieces, sees codes cut at many different places between its pieces.
+Bytes mixedStream(size_t size)
+{
+    Bytes stream;
+    uint32_t random = 2024;
+    auto next = [&](uint32_t n) {
+        random = random * 1664525u + 1013904223u;
+        return (random >> 8) % n;
+    };
+    while (stream.size() < size) {
+        const uint32_t kind = next(20);
+        if (kind < 10) { // short run
+            stream.insert(stream.end(), {uint8_t(1 + next(16)), uint8_t(next(256))});
+        } else if (kind < 13) { // long run
+            stream.insert(stream.end(), {uint8_t(17 + next(239)), uint8_t(next(256))});
+        } else if (kind < 17) { // literal pixels, with the pad byte when odd
+            const uint8_t count = uint8_t(3 + next(253));
+            stream.insert(stream.end(), {0, count});
+            for (int i = 0; i < count + count % 2; ++i)
+                stream.push_back(uint8_t(next(256)));
+        } else if (kind < 19) {
+            stream.insert(stream.end(), {0, 0}); // end of line
+        } else {
+            stream.insert(stream.end(), {0, 2, uint8_t(next(30)), uint8_t(next(2))}); // delta
+        }
+    }
+    return stream;
+}
+
+TEST_F(BmpReadRunLength, LongStreamsReadInPiecesDecodeAsInOnePiece)
+{
+    const int width = 300, height = 8000; // more rows than the stream reaches
+    const Bytes stream = mixedStream(1500000);
+    // Whole, and cut off inside its last bytes, so that the final piece ends in a cut code.
+    for (const size_t size : {stream.size(), stream.size() - 3}) {
+        SCOPED_TRACE(size);
+        const Bytes part(stream.begin(), stream.begin() + ptrdiff_t(size));
+        Bytes expected(size_t(width) * height);
+        ASSERT_TRUE(Image::Bmp::decodeRLE8Rows(part.data(), part.size(), expected.data(), width,
+                                               height, true));
+        ASSERT_TRUE(readRle(width, height, part)) << bmp.getError();
+        EXPECT_TRUE(pixels() == expected);
+    }
+}
+
 TEST_F(BmpReadRunLength, ClaimsUpTo64MiBAreDecoded)
 {
     // 8192 x 8192 is exactly the limit (8192 x 8193 is refused: see the refusals table).
