@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,49 @@ void viewerFrameQueryingSizes(Viewer& v)
     glfwGetFramebufferSize(v.window, &fbWidth, &fbHeight);
 }
 
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double)now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+double timedFrame(Viewer& v, void (*drawFrame)(Viewer&))
+{
+    const double start = processCpuSeconds();
+    drawFrame(v);
+    glfwSwapBuffers(v.window);
+    return processCpuSeconds() - start;
+}
+
+// Baseline and frame in turns, each iteration one of each, so that the machine's changing
+// load reaches both alike; the counters are CPU milliseconds per frame and their ratio.
+void pairedWithScene(benchmark::State& state, void (*drawFrame)(Viewer&))
+{
+    if (!viewer) {
+        state.SkipWithError("no GL window (run under Xvfb)");
+        return;
+    }
+    double scene = 0, frame = 0;
+    for (auto _ : state) {
+        scene += timedFrame(*viewer, sceneAlone);
+        frame += timedFrame(*viewer, drawFrame);
+    }
+    const double frames = (double)state.iterations();
+    state.counters["scene_cpu_ms"] = 1000 * scene / frames;
+    state.counters["frame_cpu_ms"] = 1000 * frame / frames;
+    state.counters["frame_over_scene"] = frame / scene;
+}
+
+void BM_ViewerFrameOverScene(benchmark::State& state)
+{
+    pairedWithScene(state, viewerFrame);
+}
+void BM_ViewerFrameQueryingSizesOverScene(benchmark::State& state)
+{
+    pairedWithScene(state, viewerFrameQueryingSizes);
+}
+
 void BM_SceneAlone(benchmark::State& state)
 {
     runFrames(state, sceneAlone);
@@ -252,7 +296,6 @@ void BM_ViewerFrameQueryingSizes(benchmark::State& state)
     runFrames(state, viewerFrameQueryingSizes);
 }
 
-// Interleaved, so that a change in the machine's load reaches baseline and frame alike.
 void frames(benchmark::internal::Benchmark* b)
 {
     b->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -263,6 +306,8 @@ void frames(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_SceneAlone)->Apply(frames);
 BENCHMARK(BM_ViewerFrame)->Apply(frames);
 BENCHMARK(BM_ViewerFrameQueryingSizes)->Apply(frames);
+BENCHMARK(BM_ViewerFrameOverScene)->Apply(frames);
+BENCHMARK(BM_ViewerFrameQueryingSizesOverScene)->Apply(frames);
 
 int main(int argc, char** argv)
 {
