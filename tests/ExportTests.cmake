@@ -32,7 +32,8 @@ target_compile_definitions(test_export_readers PRIVATE
   EXPORT_TOOL_PATH="$<TARGET_FILE:cubesphere_export>"
   NODE_PATH="${NODE_EXECUTABLE}"
   ASSIMP_PATH="${ASSIMP_EXECUTABLE}"
-  GLTF_VALIDATE_SCRIPT="${CMAKE_SOURCE_DIR}/tools/gltf-validator/validate.js")
+  GLTF_VALIDATE_SCRIPT="${CMAKE_SOURCE_DIR}/tools/gltf-validator/validate.js"
+  OBJ_READ_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/export_render/read_obj.mjs")
 add_dependencies(test_export_readers cubesphere_export)
 
 # The textured GLB drawn by three.js (installed by scripts/install-deps.sh into

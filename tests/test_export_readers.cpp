@@ -223,4 +223,26 @@ TEST(GltfValidator, ReportsAnIndexOutOfRange)
     EXPECT_NE(result.out.find("ACCESSOR_INDEX_OOB"), std::string::npos) << result.out;
 }
 
+// three.js's OBJLoader makes a group that holds both triangles and line elements into lines
+// alone; with --lines each face must still come back as a mesh of its own, and its grid as
+// lines beside it.
+TEST(ObjLoader, ReadsEveryFaceOfAnObjWithGridLines)
+{
+    ASSERT_STRNE(NODE_PATH, "") << "node is missing: run scripts/install-deps.sh";
+    harness::TempDir dir;
+    const std::string file = dir.path() + "/mesh.obj";
+    ASSERT_EQ(harness::runProcess({EXPORT_TOOL_PATH, "-s", "2", "--lines", file}).status, 0);
+    harness::ProcessResult result = harness::runProcess({NODE_PATH, OBJ_READ_SCRIPT, file});
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    // s = 2: each face has 2 s^2 = 8 triangles (24 corners) and 2 s^2 = 8 grid segments (16
+    // line ends).
+    std::string expected;
+    for (const char* face : {"pos_x", "neg_x", "pos_y", "neg_y", "pos_z", "neg_z"}) {
+        expected += "Mesh " + std::string(face) + " 24\n";
+        expected += "LineSegments " + std::string(face) + "_lines 16\n";
+    }
+    EXPECT_EQ(result.out, expected);
+}
+
 } // namespace
