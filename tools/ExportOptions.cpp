@@ -278,7 +278,8 @@ std::string exportUsage(const std::string& programName)
            "The file is written beside OUTPUT under a temporary name and renamed when complete,\n"
            "so a failed export leaves any earlier OUTPUT untouched; with companion files, all of\n"
            "them are replaced or none. An existing OUTPUT must be a regular file or a link to\n"
-           "one; it keeps its permissions.\n"
+           "one; it keeps its permissions. A killed export leaves OUTPUT as it was and its\n"
+           "temporary file (OUTPUT.tmp-PID-N) beside it; the next export to OUTPUT removes it.\n"
            "Exit status: 0 on success, 1 when the faces cannot be read or a file cannot be\n"
            "written, 2 for bad arguments.\n";
 }
