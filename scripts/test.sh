@@ -65,13 +65,17 @@ run_suite() {
 }
 
 # stage NAME FUNCTION: runs one stage and records its outcome.
+# A stage that cannot run here returns STAGE_SKIPPED after adding its reason to skipped_notes.
+STAGE_SKIPPED=77
 stage() {
   echo "== $1 =="
-  if "$2"; then
-    results+=("$1: passed")
-  else
-    results+=("$1: FAILED")
-  fi
+  local status=0
+  "$2" || status=$?
+  case $status in
+  0) results+=("$1: passed") ;;
+  "$STAGE_SKIPPED") results+=("$1: skipped") ;;
+  *) results+=("$1: FAILED") ;;
+  esac
 }
 
 gcc_suite() {
@@ -101,11 +105,12 @@ fuzz_bmp_reader() {
 
 # At most 10 minutes; a session takes under a minute.
 browser_tests() {
-  scripts/web.sh --build || return 1
+  # Debian 12's own node is 18: a missing tool of the machine, reported as a skip.
   if ! node --experimental-websocket -e 'process.exit(typeof WebSocket === "function" ? 0 : 1)'; then
-    echo "browser tests: need node 20 or later (its WebSocket drives Chromium)" >&2
-    return 1
+    skipped_notes+=("browser tests: need node 20 or later (its WebSocket drives Chromium); this node is $(node --version)")
+    return $STAGE_SKIPPED
   fi
+  scripts/web.sh --build || return 1
   CUBESPHERE_VIEWER="$PWD/build/src/cubesphere" \
     CUBESPHERE_OVERLAY_ORACLE="$PWD/build/tests/web_overlay_oracle" \
     timeout 600 node --experimental-websocket --test --test-reporter=spec tests/web/
