@@ -12,3 +12,4 @@ set(CUBESPHERE_WEB_OUTPUT ${CMAKE_BINARY_DIR}/page CACHE PATH "Where the page is
 find_path(CUBESPHERE_STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH
           REQUIRED)
 add_subdirectory(src)
+add_subdirectory(bench/web)

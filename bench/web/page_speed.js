@@ -1,0 +1,81 @@
+// Frame rate of the viewer's page at subdivision 40 against the baseline page drawing the same
+// mesh with the same shader and nothing else, in one headless Chromium (WebGL 2 in software),
+// alternating the two; the time from navigation to the first drawn frame; and the gzip sizes of
+// the page's code. After scripts/web.sh --build:
+//   node --experimental-websocket bench/web/page_speed.js [ROUNDS]
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+
+const { launchChromium } = require('../../tests/web/cdp.js');
+const { servePage } = require('../../tests/web/serve.js');
+
+const PAGE = process.env.CUBESPHERE_WEB_PAGE || path.resolve(__dirname, '../../build/web');
+const ROUNDS = Number(process.argv[2] || 3);
+const WARM_UP_MS = 2000;
+const MEASURE_MS = 5000;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Frames per second over `ms`, counted by the browser's animation frames, which pace both
+// pages' main loops.
+const COUNT_FRAMES = (ms) => `new Promise((resolve) => {
+  let frames = 0;
+  const start = performance.now();
+  const step = (now) => {
+    ++frames;
+    if (now - start < ${ms}) requestAnimationFrame(step);
+    else resolve(frames * 1000 / (now - start));
+  };
+  requestAnimationFrame(step);
+})`;
+
+// Loads the viewer's page; resolves with the time from navigation to its first drawn frame.
+async function openViewer(page, url) {
+  const started = page.waitFor('Runtime.consoleAPICalled',
+                               ({ args }) => args[0]?.value === 'Loaded a cubemap texture');
+  await page.navigate(url);
+  await started;
+  // main has set up the loop, whose first frame is the next animation frame
+  return page.evaluate('new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())))');
+}
+
+async function main() {
+  const server = await servePage(PAGE);
+  const browser = await launchChromium({ width: 800, height: 800 });
+  const viewerFps = [], baselineFps = [], firstFrameMs = [];
+  try {
+    for (let round = 0; round < ROUNDS; ++round) {
+      firstFrameMs.push(await openViewer(browser.page, server.url));
+      await sleep(WARM_UP_MS);
+      viewerFps.push(await browser.page.evaluate(COUNT_FRAMES(MEASURE_MS)));
+
+      await browser.page.navigate(`${server.url}baseline/`);
+      await sleep(WARM_UP_MS);
+      baselineFps.push(await browser.page.evaluate(COUNT_FRAMES(MEASURE_MS)));
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  const gzipped = (name) => zlib.gzipSync(fs.readFileSync(path.join(PAGE, name)), { level: 9 })
+                                .length;
+  const wasm = gzipped('cubesphere.wasm'), js = gzipped('cubesphere.js');
+  const format = (values) => values.map((v) => v.toFixed(1)).join(', ');
+  console.log(`viewer page   fps: ${format(viewerFps)} (median ${median(viewerFps).toFixed(1)})`);
+  console.log(`baseline page fps: ${format(baselineFps)} (median ${median(baselineFps).toFixed(1)})`);
+  console.log(`baseline / viewer: ${(median(baselineFps) / median(viewerFps)).toFixed(2)}x`);
+  console.log(`navigation to first frame: ${format(firstFrameMs)} ms ` +
+              `(median ${median(firstFrameMs).toFixed(0)} ms)`);
+  console.log(`gzip -9: cubesphere.wasm ${wasm} B + cubesphere.js ${js} B = ` +
+              `${((wasm + js) / 1024).toFixed(1)} KiB; cubesphere.data ` +
+              `${fs.statSync(path.join(PAGE, 'cubesphere.data')).size} B unpacked`);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
