@@ -442,6 +442,16 @@ private:
         return pixels + (bottomUp ? height - 1 - streamRow : streamRow) * width;
     }
 
+    // Zeroes the rows after `first` and before `end`, which lie next to each other in memory
+    // in either order: one call, however many rows a header of width 0 may claim.
+    void zeroRowsBetween(size_t first, size_t end)
+    {
+        if (end - first < 2)
+            return;
+        const size_t rows = end - first - 1;
+        std::memset(rowStart(bottomUp ? end - 1 : first + 1), 0, rows * width);
+    }
+
     // Zeroes what lies between the position and (newRow, newX), which is not before it.
     void moveTo(size_t newRow, size_t newX)
     {
@@ -454,8 +464,7 @@ private:
             return;
         }
         std::memset(line + x, 0, width - x);
-        for (size_t r = row + 1; r < newRow; ++r)
-            std::memset(rowStart(r), 0, width);
+        zeroRowsBetween(row, newRow);
         row = newRow;
         x = 0;
         if (row < height) {

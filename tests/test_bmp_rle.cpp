@@ -127,6 +127,12 @@ std::vector<RowCase> rowCases()
          true,
          {1, 1, 0, 2, 0, 1, 1, 2, 0, 1},
          {0, 0, 0, 2, 1, 0}},
+        {"bottom-up: a delta over several rows leaves them 0",
+         2,
+         5,
+         true,
+         {1, 1, 0, 2, 0, 3, 1, 2, 0, 1},
+         {0, 0, 0, 2, 0, 0, 0, 0, 1, 0}},
         {"no rows", 3, 0, false, {3, 1, 0, 1}, {}},
         {"empty rows", 0, 3, true, {3, 1, 0, 0, 0, 2, 4, 4, 0, 1}, {}},
     };
