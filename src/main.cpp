@@ -234,17 +234,18 @@ void shutDown()
     std::cout << "Terminate program" << std::endl;
 }
 
-// The mesh options go in before initSharedMem, which prints the sphere's parameters.
+// The mesh options go in before initSharedMem, which prints the sphere's parameters. Each
+// setter rebuilds the mesh, so the subdivision, which can make it large, comes last.
 static void applyMeshOptions(const ViewerOptions& options)
 {
-    if (options.subdivision) {
-        subdivision = *options.subdivision; // Space counts on from here
-        sphere.setSubdivision(subdivision);
-    }
     if (options.smooth)
         sphere.setSmooth(*options.smooth);
     if (options.radius)
         sphere.setRadius(*options.radius);
+    if (options.subdivision) {
+        subdivision = *options.subdivision; // Space counts on from here
+        sphere.setSubdivision(subdivision);
+    }
 }
 
 // After initSharedMem, which resets what these set.

@@ -1,0 +1,52 @@
+// PNG writing: the pixels come back as given, and a failed write leaves the old file alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <stb_image.h>
+
+#include "BmpFiles.h"
+#include "PngFile.h"
+
+namespace {
+
+// 3 x 2 pixels: an odd row length catches a wrong stride, distinct rows a flip, and red != blue
+// swapped channels.
+const std::vector<unsigned char> RGB = {255, 0, 10, 0, 255, 20, 0, 0, 255, //
+                                        9,   8, 7,  6, 5,   4,  3, 2, 1};
+
+TEST(PngFile, PixelsComeBackAsWritten)
+{
+    bmptest::ScratchDir scratch;
+    for (int channels : {1, 3}) {
+        const std::string path = scratch.file("out.png");
+        std::string error;
+        const std::vector<unsigned char> pixels(RGB.begin(), RGB.begin() + 6 * channels);
+        ASSERT_TRUE(writePngFile(path, 3, 2, channels, pixels.data(), error)) << error;
+
+        int width = 0, height = 0, stored = 0;
+        unsigned char* read = stbi_load(path.c_str(), &width, &height, &stored, 0);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(width, 3);
+        EXPECT_EQ(height, 2);
+        EXPECT_EQ(stored, channels);
+        EXPECT_EQ(std::vector<unsigned char>(read, read + pixels.size()), pixels);
+        stbi_image_free(read);
+    }
+}
+
+TEST(PngFile, AFailedWriteLeavesTheOldFile)
+{
+    bmptest::ScratchDir scratch;
+    const std::string path = scratch.file("out.png");
+    bmptest::writeFile(path, {'o', 'l', 'd'});
+    std::string error;
+    EXPECT_FALSE(writePngFile(path, 0, 2, 3, RGB.data(), error));
+    EXPECT_EQ(error, "no picture to write");
+    EXPECT_FALSE(writePngFile(scratch.file("missing/out.png"), 3, 2, 3, RGB.data(), error));
+    EXPECT_NE(error, "");
+    EXPECT_EQ(bmptest::readFile(path), (bmptest::Bytes{'o', 'l', 'd'}));
+}
+
+} // namespace
