@@ -661,6 +661,13 @@ TEST_F(ExportTool, UnusableFacesAreReportedAndNothingIsWritten)
     harness::ProcessResult mismatched = run({"--faces", path("faces"), path("m.obj")});
     EXPECT_EQ(mismatched.status, 1);
     EXPECT_NE(mismatched.err.find("earth_cubemap3.bmp"), std::string::npos) << mismatched.err;
+
+    std::ofstream(path("faces/earth_cubemap2.bmp")) << "not an image";
+    harness::ProcessResult unreadable = run({"--faces", path("faces"), path("m.glb")});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_NE(unreadable.err.find("cannot read face +Y '" + path("faces/earth_cubemap2.bmp")),
+              std::string::npos)
+        << unreadable.err;
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"faces"});
 }
 

@@ -268,9 +268,9 @@ void appendAccessors(std::ostringstream& json, const Cubesphere& sphere,
     }
 }
 
-uint32_t paddedToWord(size_t length)
+uint64_t paddedToWord(uint64_t length)
 {
-    return uint32_t((length + 3) / 4 * 4);
+    return (length + 3) / 4 * 4;
 }
 
 // Buffer layout: all interleaved vertices (8 floats each, in mesh order), then all indices,
@@ -292,7 +292,7 @@ void appendBufferViews(std::ostringstream& json, const Cubesphere& sphere,
     if (!textures) {
         return;
     }
-    uint32_t imageStart = indexStart + sphere.getIndexCount() * uint32_t(sizeof(uint32_t));
+    uint64_t imageStart = indexStart + sphere.getIndexCount() * uint64_t(sizeof(uint32_t));
     for (const std::string& png : textures->png) {
         json << ",{\"buffer\":0,\"byteOffset\":" << imageStart << ",\"byteLength\":" << png.size()
              << "}";
@@ -392,7 +392,7 @@ bool writeAnyGlb(std::ostream& stream, const Cubesphere& sphere, bool primitiveP
                             uint64_t(sphere.getIndexCount()) * sizeof(uint32_t);
     if (textures) {
         for (const std::string& png : textures->png) {
-            binaryLength += (png.size() + 3) / 4 * 4;
+            binaryLength += paddedToWord(png.size());
         }
     }
     // The JSON part is far below 1 MiB; this margin keeps the total length within 32 bits.
@@ -474,7 +474,10 @@ std::vector<float> cubemapTexCoords(const Cubesphere& sphere)
 std::string encodePng(int width, int height, int channels, const unsigned char* pixels)
 {
     std::string png;
-    stbi_write_png_to_func(appendToString, &png, width, height, channels, pixels, width * channels);
+    if (!stbi_write_png_to_func(appendToString, &png, width, height, channels, pixels,
+                                width * channels)) {
+        png.clear();
+    }
     return png;
 }
 

@@ -29,24 +29,28 @@ bool writeMesh(const ExportOptions& options, const Cubesphere& sphere, std::stri
         error);
 }
 
-// The six faces found and checked as the viewer does, each encoded as PNG.
-bool loadFaceTextures(const std::string& path, FaceTextures& textures, std::string& error)
+using FaceImages = std::array<faceset::FaceImage, faceset::FACE_COUNT>;
+
+// The six faces found, read and checked as the viewer does; false with `error` naming the
+// first unreadable face, or every face that does not fit.
+bool readFaceSet(const std::string& path, FaceImages& faces, faceset::FacePaths& paths,
+                 std::string& error)
 {
     faceset::FaceFiles files = faceset::findFaceSet(path);
     if (!files.error.empty()) {
         error = files.error;
         return false;
     }
-    std::array<faceset::FaceImage, faceset::FACE_COUNT> faces;
+    paths = files.paths;
     for (int k = 0; k < faceset::FACE_COUNT; ++k) {
-        faces[k] = faceset::loadFaceImage(files.paths[k]);
+        faces[k] = faceset::loadFaceImage(paths[k]);
         if (faces[k].status != faceset::FaceStatus::Loaded) {
-            error = std::string("cannot read face ") + faceset::FACE_LABELS[k] + " '" +
-                    files.paths[k] + "': " + faces[k].error;
+            error = std::string("cannot read face ") + faceset::FACE_LABELS[k] + " '" + paths[k] +
+                    "': " + faces[k].error;
             return false;
         }
     }
-    std::vector<std::string> problems = faceset::checkFaceSet(faces, files.paths);
+    std::vector<std::string> problems = faceset::checkFaceSet(faces, paths);
     if (!problems.empty()) {
         error = "the faces do not make a cube map:";
         for (const std::string& problem : problems) {
@@ -54,9 +58,25 @@ bool loadFaceTextures(const std::string& path, FaceTextures& textures, std::stri
         }
         return false;
     }
+    return true;
+}
+
+// The face set at `path`, each face encoded as PNG.
+bool loadFaceTextures(const std::string& path, FaceTextures& textures, std::string& error)
+{
+    FaceImages faces;
+    faceset::FacePaths paths;
+    if (!readFaceSet(path, faces, paths, error)) {
+        return false;
+    }
     for (int k = 0; k < faceset::FACE_COUNT; ++k) {
         const faceset::FaceImage& face = faces[k];
         textures.png[k] = encodePng(face.width, face.height, face.channels, face.pixels.data());
+        if (textures.png[k].empty()) {
+            error = std::string("cannot encode face ") + faceset::FACE_LABELS[k] + " '" + paths[k] +
+                    "' as PNG";
+            return false;
+        }
     }
     return true;
 }
