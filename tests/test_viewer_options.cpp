@@ -13,6 +13,7 @@
 #include <stb_image_write.h>
 
 #include "Bmp.h"
+#include "BmpFiles.h"
 #include "RunProcess.h"
 #include "ViewerTest.h"
 
@@ -236,6 +237,24 @@ TEST_F(ViewerOptionsTest, BadFacesAreNamedOneLineEachInsteadOfTheSuccessLine)
         EXPECT_TRUE(hasLine(result.out, "[ERROR] Failed to save " + file + ": no cube map"));
         EXPECT_FALSE(std::filesystem::exists(file));
     }
+}
+
+TEST_F(ViewerOptionsTest, AnEmptyFaceIsNamedInsteadOfGivingGlErrors)
+{
+    writeFaceSet(dir.path(), PN, ".png");
+    std::filesystem::remove(dir.path() + "/pz.png");
+    bmptest::BmpHeader header; // the reader takes a 0 x 0 BMP
+    header.width = header.height = 0;
+    bmptest::writeFile(dir.path() + "/pz.bmp", makeBmp(header, {}));
+
+    const harness::ProcessResult result =
+        run({"--faces", dir.path(), "--screenshot", dir.path() + "/shot.png"});
+    EXPECT_TRUE(hasLine(result.out,
+                        "[ERROR] Bad cube-map face +Z (" + dir.path() + "/pz.bmp): empty (0x0)"))
+        << result.out;
+    EXPECT_EQ(result.out.find("OpenGL error"), std::string::npos) << result.out;
+    EXPECT_FALSE(hasLine(result.out, "Loaded a cubemap texture"));
+    EXPECT_EQ(result.status, 1);
 }
 
 TEST_F(ViewerOptionsTest, AnIncompleteFolderIsNamedWithItsMissingFaces)
