@@ -5,6 +5,7 @@
 #include "Cubesphere.h"
 #include "ExportFiles.h"
 #include "MeshExport.h"
+#include "PngFile.h"
 
 #include <algorithm>
 #include <cmath>

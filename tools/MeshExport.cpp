@@ -5,8 +5,6 @@
 #include "CubemapFaces.h"
 #include "Cubesphere.h"
 
-#include <stb_image_write.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -419,11 +417,6 @@ bool writeAnyGlb(std::ostream& stream, const Cubesphere& sphere, bool primitiveP
     return true;
 }
 
-void appendToString(void* context, void* data, int size)
-{
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
-}
-
 } // namespace
 
 void writeObj(std::ostream& stream, const Cubesphere& sphere, bool gridLines)
@@ -469,16 +462,6 @@ std::vector<float> cubemapTexCoords(const Cubesphere& sphere)
         texCoords[2 * size_t(v) + 1] = float(std::clamp(point.t, 0.0, 1.0));
     }
     return texCoords;
-}
-
-std::string encodePng(int width, int height, int channels, const unsigned char* pixels)
-{
-    std::string png;
-    if (!stbi_write_png_to_func(appendToString, &png, width, height, channels, pixels,
-                                width * channels)) {
-        png.clear();
-    }
-    return png;
 }
 
 bool writeGlb(std::ostream& stream, const Cubesphere& sphere, bool primitivePerFace,

@@ -20,10 +20,6 @@ extern const char* const OBJ_LINE_GROUP_SUFFIX;
 // the mesh's own, which are equi-angular, while a cube-map face is a gnomonic projection.
 std::vector<float> cubemapTexCoords(const Cubesphere& sphere);
 
-// One 8-bit image (rows top first, 1 to 4 channels, no row padding) as PNG file bytes; empty
-// when the encoder fails (out of memory).
-std::string encodePng(int width, int height, int channels, const unsigned char* pixels);
-
 // The six cube faces' images as PNG file bytes, in mesh order, and whether a glTF reader
 // should show their colours without lighting.
 struct FaceTextures

@@ -6,6 +6,7 @@
 #include "ExportOptions.h"
 #include "FaceSet.h"
 #include "MeshExport.h"
+#include "PngFile.h"
 
 #include <filesystem>
 #include <iostream>
