@@ -1,6 +1,7 @@
 #include "ViewerTest.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "Bmp.h"
 
@@ -50,7 +51,8 @@ void ViewerTest::startViewer(const std::vector<std::string>& args)
 
 bool ViewerTest::waitForFirstFrame(double timeoutSec)
 {
-    for (double waited = 0; waited < timeoutSec; waited += 0.05) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSec);
+    while (std::chrono::steady_clock::now() < end) {
         const harness::Image screen = viewer->capture();
         if (screen.width > CENTRE && screen.height > CENTRE) {
             const uint8_t* centre = screen.pixel(CENTRE, CENTRE);
