@@ -170,6 +170,30 @@ TEST_P(ExportedFile, ImporterReadsTheExpectedCounts)
     }
 }
 
+// The importer follows the OBJ's "mtllib" to the library beside it and each face group's
+// material to that face's image file.
+TEST(TexturedObjFile, ImporterFindsEachFaceMaterialAndItsImage)
+{
+    ASSERT_STRNE(ASSIMP_PATH, "") << "the assimp command is missing: run scripts/install-deps.sh";
+    harness::TempDir dir;
+    writeFaces(dir.path());
+    std::string file = dir.path() + "/planet.obj";
+    harness::ProcessResult exported =
+        harness::runProcess({EXPORT_TOOL_PATH, "-s", "5", "--faces", dir.path(), file});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+
+    harness::ProcessResult result = harness::runProcess({ASSIMP_PATH, "info", file});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(field(result.out, "Meshes"), "6") << result.out;
+    std::vector<std::string> materials, images;
+    for (const char* face : {"pos_x", "neg_x", "pos_y", "neg_y", "pos_z", "neg_z"}) {
+        materials.push_back(face);
+        images.push_back(std::string("planet_") + face + ".png");
+    }
+    EXPECT_EQ(listed(result.out, "Named Materials:"), materials) << result.out;
+    EXPECT_EQ(listed(result.out, "Texture Refs:"), images) << result.out;
+}
+
 harness::ProcessResult validate(const std::string& file)
 {
     return harness::runProcess({NODE_PATH, GLTF_VALIDATE_SCRIPT, file});
