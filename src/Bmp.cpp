@@ -336,6 +336,9 @@ public:
     // Runs up to this length are written with one fixed-size store instead of a library
     // call; the bytes stored beyond the run lie after the position and are written again.
     static constexpr size_t SHORT_RUN = 16;
+    // The longest code: an absolute run of 255 bytes and its pad byte, and the bytes that
+    // copyBytes may read past it.
+    static constexpr size_t MAX_CODE = 2 + 256 + SHORT_RUN;
 
     RunLengthCanvas(unsigned char* pixels, size_t width, size_t height, bool bottomUp)
         : pixels(pixels), width(width), height(height), bottomUp(bottomUp)
@@ -361,7 +364,10 @@ public:
     }
 
     bool finished() const { return ended || pastLastRow(); }
+    // Zeroes everything after the position: what the stream left unpainted.
+    void finish() { moveTo(height, 0); }
 
+private:
     // Paints the short runs that come next in `encoded`, up to `end`, as long as they fit in
     // the row with room for a full store, and returns where it stopped. The hot loop of
     // common streams: it keeps the position in a local, which the byte stores cannot alias.
@@ -404,15 +410,9 @@ public:
         x = std::min(width, x + count);
     }
 
-    // The longest code: an absolute run of 255 bytes and its pad byte, and the bytes that
-    // copyBytes may read past it.
-    static constexpr size_t MAX_CODE = 2 + 256 + SHORT_RUN;
-
     void endLine() { moveTo(row + 1, 0); }
     void moveBy(size_t right, size_t up) { moveTo(row + up, std::min(width, x + right)); }
-    void finish() { moveTo(height, 0); }
 
-private:
     bool pastLastRow() const { return row >= height; }
 
     // Decodes the code at `in`, which is not a short run, and returns where the next begins.
