@@ -99,8 +99,9 @@ function textErrors(image, x, y, text, colour = WHITE) {
                           errors.slice(0, 3).join('; ')] : [];
 }
 
-function overlayErrors(image, lines) {
-  const errors = lines.flatMap((line, i) => textErrors(image, 1, TOP_LINE - 20 * i, line));
+// The lines hang from the window's top edge, less the font's base.
+function overlayErrors(image, lines, top = TOP_LINE) {
+  const errors = lines.flatMap((line, i) => textErrors(image, 1, top - 20 * i, line));
   return errors.concat(textErrors(image, 1, 1, HINT));
 }
 
@@ -291,6 +292,24 @@ test('the query string gives the viewer its options', async () => {
   await waitForScreen('query', (image) => overlayErrors(image, [
     'Subdivision: 12', 'Radius: 1.000', 'Smooth: true', 'Triangle Count: 1728',
     'Vertex Count: 1014', 'Index Count: 5184', 'Cubemap Mode: Reflection']));
+  assert.deepEqual(problems, []);
+});
+
+test('the canvas follows the window\'s size, and the overlay its top edge', async () => {
+  const resized = page.waitFor('Runtime.consoleAPICalled',
+                               ({ args }) => String(args[0]?.value).startsWith('Framebuffer resized'));
+  await page.send('Emulation.setDeviceMetricsOverride',
+                  { width: 600, height: 400, deviceScaleFactor: 1, mobile: false });
+  try {
+    assert.equal((await resized).args[0].value, 'Framebuffer resized: 600x400 (Window: 600x400)');
+    assert.deepEqual(await page.evaluate('[canvas.width, canvas.height]'), [600, 400]);
+    await waitForScreen('resized', (image) => overlayErrors(image, [
+      'Subdivision: 12', 'Radius: 1.000', 'Smooth: true', 'Triangle Count: 1728',
+      'Vertex Count: 1014', 'Index Count: 5184', 'Cubemap Mode: Reflection'], 400 - 15));
+  } finally {
+    await page.send('Emulation.setDeviceMetricsOverride',
+                    { width: SIZE, height: SIZE, deviceScaleFactor: 1, mobile: false });
+  }
   assert.deepEqual(problems, []);
 });
 
