@@ -110,9 +110,10 @@ browser_tests() {
     skipped_notes+=("browser tests: need node 20 or later (its WebSocket drives Chromium); this node is $(node --version)")
     return $STAGE_SKIPPED
   fi
-  # The page is where the build's last word says, as a user's script would take it.
+  # The page is where the build's last word says, as a user's script would take it. The copy
+  # for the reader appends: opened plainly, /dev/stderr would empty a log file it goes to.
   local built
-  built=$(scripts/web.sh --build | tee /dev/stderr | tail -n 1) || return 1
+  built=$(scripts/web.sh --build | tee -a /dev/stderr | tail -n 1) || return 1
   CUBESPHERE_WEB_PAGE="${built##* }" CUBESPHERE_VIEWER="$PWD/build/src/cubesphere" \
     CUBESPHERE_OVERLAY_ORACLE="$PWD/build/tests/web_overlay_oracle" \
     timeout 600 node --experimental-websocket --test --test-reporter=spec tests/web/
