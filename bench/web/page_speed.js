@@ -1,6 +1,7 @@
 // Frame rate of the viewer's page at subdivision 40 against the baseline page drawing the same
 // mesh with the same shader and nothing else, in one headless Chromium (WebGL 2 in software),
-// alternating the two; the time from navigation to the first drawn frame; and the gzip sizes of
+// alternating the two and switching which goes first every round, so that a changing load
+// reaches both alike; the time from navigation to the first drawn frame; and the gzip sizes of
 // the page's code. After scripts/web.sh --build:
 //   node --experimental-websocket bench/web/page_speed.js [ROUNDS]
 'use strict';
@@ -13,9 +14,9 @@ const { launchChromium } = require('../../tests/web/cdp.js');
 const { servePage } = require('../../tests/web/serve.js');
 
 const PAGE = process.env.CUBESPHERE_WEB_PAGE || path.resolve(__dirname, '../../build/web');
-const ROUNDS = Number(process.argv[2] || 3);
-const WARM_UP_MS = 2000;
-const MEASURE_MS = 5000;
+const ROUNDS = Number(process.argv[2] || 10);
+const WARM_UP_MS = 1500;
+const MEASURE_MS = 3000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -48,14 +49,19 @@ async function main() {
   const browser = await launchChromium({ width: 800, height: 800 });
   const viewerFps = [], baselineFps = [], firstFrameMs = [];
   try {
-    for (let round = 0; round < ROUNDS; ++round) {
+    const measureViewer = async () => {
       firstFrameMs.push(await openViewer(browser.page, server.url));
       await sleep(WARM_UP_MS);
       viewerFps.push(await browser.page.evaluate(COUNT_FRAMES(MEASURE_MS)));
-
+    };
+    const measureBaseline = async () => {
       await browser.page.navigate(`${server.url}baseline/`);
       await sleep(WARM_UP_MS);
       baselineFps.push(await browser.page.evaluate(COUNT_FRAMES(MEASURE_MS)));
+    };
+    for (let round = 0; round < ROUNDS; ++round) {
+      const order = round % 2 ? [measureBaseline, measureViewer] : [measureViewer, measureBaseline];
+      for (const measure of order) await measure();
     }
   } finally {
     await browser.close();
@@ -67,7 +73,9 @@ async function main() {
   const format = (values) => values.map((v) => v.toFixed(1)).join(', ');
   console.log(`viewer page   fps: ${format(viewerFps)} (median ${median(viewerFps).toFixed(1)})`);
   console.log(`baseline page fps: ${format(baselineFps)} (median ${median(baselineFps).toFixed(1)})`);
-  console.log(`baseline / viewer: ${(median(baselineFps) / median(viewerFps)).toFixed(2)}x`);
+  const ratios = viewerFps.map((fps, i) => baselineFps[i] / fps);
+  console.log(`baseline / viewer, round by round: ${format(ratios)} ` +
+              `(median ${median(ratios).toFixed(2)}x)`);
   console.log(`navigation to first frame: ${format(firstFrameMs)} ms ` +
               `(median ${median(firstFrameMs).toFixed(0)} ms)`);
   console.log(`gzip -9: cubesphere.wasm ${wasm} B + cubesphere.js ${js} B = ` +
