@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Bmp.h"
@@ -28,11 +29,14 @@ void checkImage(const Image::Bmp& bmp)
     const int64_t expected = int64_t(bmp.getWidth()) * bmp.getHeight() * bmp.getBitCount() / 8;
     if (bmp.getDataSize() != expected || !bmp.getData() || !bmp.getDataRGB())
         std::abort();
-    unsigned sum = 0;
-    for (int i = 0; i < bmp.getDataSize(); ++i)
-        sum += bmp.getData()[i] ^ bmp.getDataRGB()[i];
+    // memcmp reads both arrays whole through the sanitizer's checked interceptor (its strict
+    // mode checks every byte of both ranges), without the coverage call per byte that a loop
+    // of ours would make on images of tens of megabytes.
+    const size_t size = size_t(bmp.getDataSize());
+    volatile int order = std::memcmp(bmp.getData(), bmp.getDataRGB(), size);
+    (void)order;
     const Image::Bmp copy(bmp); // copying reads dataSize bytes of both arrays too
-    if (copy.getDataSize() != bmp.getDataSize() || sum == ~0u)
+    if (copy.getDataSize() != bmp.getDataSize())
         std::abort();
 }
 
