@@ -30,6 +30,8 @@ shared_dir_arg=()
 
 results=() # "stage: passed|FAILED"
 junit_files=()
+stage_junit=""       # the results file of the suite the current stage ran, if any
+failed_stages_only=0 # failed stages that no failed test case accounts for
 
 # Runs a command with a display: the caller's, or a private Xvfb. The server picks its own free
 # display number (-displayfd), so that suites run side by side never share or race for one.
@@ -60,6 +62,7 @@ run_suite() {
     -DCUBESPHERE_TESTS=ON "${shared_dir_arg[@]}" "$@" >/dev/null &&
     cmake --build "$dir" -j "$jobs" &&
     junit_files+=("$dir/ctest-results.xml") &&
+    stage_junit="$dir/ctest-results.xml" &&
     with_display env LD_PRELOAD="$preload" ctest --test-dir "$dir" -j "$jobs" \
       --output-on-failure --output-junit ctest-results.xml
 }
@@ -69,12 +72,18 @@ run_suite() {
 STAGE_SKIPPED=77
 stage() {
   echo "== $1 =="
-  local status=0
+  local status=0 failed_cases
+  stage_junit=""
   "$2" || status=$?
   case $status in
   0) results+=("$1: passed") ;;
   "$STAGE_SKIPPED") results+=("$1: skipped") ;;
-  *) results+=("$1: FAILED") ;;
+  *)
+    results+=("$1: FAILED")
+    failed_cases=0
+    [ -n "$stage_junit" ] && read -r _ failed_cases _ < <(count_cases "$stage_junit")
+    [ "$failed_cases" -eq 0 ] && failed_stages_only=$((failed_stages_only + 1))
+    ;;
   esac
 }
 
@@ -150,6 +159,27 @@ for path in sys.argv[1:]:
 EOF
 }
 
+# "PASSED FAILED SKIPPED": the test cases of the given suites' results.
+count_cases() {
+  python3 - "$@" <<'EOF'
+import sys, xml.etree.ElementTree as ET
+passed = failed = skipped = 0
+for path in sys.argv[1:]:
+    try:
+        cases = list(ET.parse(path).getroot().iter("testcase"))
+    except (OSError, ET.ParseError):
+        continue
+    for case in cases:
+        if case.get("status") == "notrun" or case.find("skipped") is not None:
+            skipped += 1
+        elif case.get("status") == "fail" or case.find("failure") is not None:
+            failed += 1
+        else:
+            passed += 1
+print(passed, failed, skipped)
+EOF
+}
+
 summary() {
   echo "== Summary =="
   printf '  %s\n' "${results[@]}"
@@ -162,6 +192,11 @@ summary() {
   else
     echo "Nothing was skipped."
   fi
+  # One closing count over both suites; a failed stage that no test case accounts for (a
+  # build that broke, the fuzz run, the browser tests) counts as one failure.
+  local passed failed skipped_count
+  read -r passed failed skipped_count < <(count_cases "${junit_files[@]}")
+  echo "Tests: $passed passed, $((failed + failed_stages_only)) failed, $skipped_count skipped"
   ! printf '%s\n' "${results[@]}" | grep -q FAILED
 }
 
