@@ -12,7 +12,6 @@
 //   row), against allocating and writing the decoded bytes once.
 // Every iteration gets fresh pages, as a first decode does (see main).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -257,17 +256,3 @@ void BM_WriteOutputOnceLarge(benchmark::State& state)
 BENCHMARK(BM_WriteOutputOnceLarge)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // glibc raises its mmap threshold after the first large free, and later iterations would
-    // then reuse warm heap pages; a fixed threshold gives every iteration fresh pages for its
-    // large blocks, as a first decode gets.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,8 +3,6 @@
 // cube-sphere recipe of another library per vertex.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -296,17 +294,3 @@ BENCHMARK(BM_AllocateAndTouchFlat)->Apply(subdivisions);
 BENCHMARK(BM_VectorAppendFlat)->Apply(subdivisions);
 BENCHMARK(BM_WarmMemcpyFlat)->Apply(subdivisions);
 BENCHMARK(BM_ThreeJsRecipe)->Apply(subdivisions);
-
-int main(int argc, char** argv)
-{
-    // glibc raises its mmap threshold after the first large free, so that later iterations at
-    // small sizes would reuse warm heap pages; a fixed threshold gives every iteration of every
-    // size fresh pages for its large arrays, as a first build gets.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
