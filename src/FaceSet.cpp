@@ -32,7 +32,7 @@ NamingScheme numberedScheme(const std::string& prefix)
 const std::vector<NamingScheme>& folderSchemes()
 {
     static const std::vector<NamingScheme> schemes = {
-        numberedScheme("earth_cubemap"),
+        numberedScheme(DEFAULT_FACE_PREFIX),
         {"posx..negz", {"posx", "negx", "posy", "negy", "posz", "negz"}},
         {"px..nz", {"px", "nx", "py", "ny", "pz", "nz"}},
     };

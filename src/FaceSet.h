@@ -25,6 +25,9 @@ constexpr int FACE_COUNT = 6;
 inline constexpr std::array<const char*, FACE_COUNT> FACE_LABELS = {"+X", "-X", "+Y",
                                                                     "-Y", "+Z", "-Z"};
 
+// The viewer's own faces are this prefix's 0 to 5; it is also the first folder naming scheme.
+inline constexpr const char* DEFAULT_FACE_PREFIX = "earth_cubemap";
+
 // The file extensions a face may have, in the order they are tried.
 inline constexpr std::array<const char*, 3> FACE_EXTENSIONS = {".bmp", ".png", ".jpg"};
 

@@ -264,7 +264,7 @@ static void applyViewOptions(const ViewerOptions& options)
 static GLuint loadFaces(const ViewerOptions& options)
 {
     if (!options.faces)
-        return loadCubemap("earth_cubemap.bmp");
+        return loadCubemap((std::string(faceset::DEFAULT_FACE_PREFIX) + ".bmp").c_str());
     const faceset::FaceFiles files = faceset::findFaceSet(*options.faces);
     if (!files.error.empty()) {
         std::cout << "[ERROR] " << files.error << std::endl;
