@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "FaceSet.h"
+
 namespace cubemap {
 
 namespace {
@@ -24,9 +26,9 @@ const unsigned char* texel(const Picture& picture, int x, int y)
     return picture.rgb + 3 * (size_t(y) * picture.width + x);
 }
 
-// GL's face-selection table: per face the major axis with its sign, and the axes whose signed
-// components are sc and tc. +X sc=-z tc=-y, -X sc=z tc=-y, +Y sc=x tc=z, -Y sc=x tc=-z,
-// +Z sc=x tc=-y, -Z sc=-x tc=-y.
+// GL's face-selection table, in faceset's face order: per face the major axis with its sign,
+// and the axes whose signed components are sc and tc. +X sc=-z tc=-y, -X sc=z tc=-y,
+// +Y sc=x tc=z, -Y sc=x tc=-z, +Z sc=x tc=-y, -Z sc=-x tc=-y.
 struct FaceAxes
 {
     int major;
@@ -37,8 +39,9 @@ struct FaceAxes
     double tSign;
 };
 
-const FaceAxes FACE_AXES[6] = {{0, 1, 2, -1, 1, -1}, {0, -1, 2, 1, 1, -1}, {1, 1, 0, 1, 2, 1},
-                               {1, -1, 0, 1, 2, -1}, {2, 1, 0, 1, 1, -1},  {2, -1, 0, -1, 1, -1}};
+const FaceAxes FACE_AXES[faceset::FACE_COUNT] = {{0, 1, 2, -1, 1, -1}, {0, -1, 2, 1, 1, -1},
+                                                 {1, 1, 0, 1, 2, 1},   {1, -1, 0, 1, 2, -1},
+                                                 {2, 1, 0, 1, 1, -1},  {2, -1, 0, -1, 1, -1}};
 
 } // namespace
 

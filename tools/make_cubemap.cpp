@@ -15,6 +15,7 @@
 #include "AtomicFile.h"
 #include "Bmp.h"
 #include "CubemapFaces.h"
+#include "FaceSet.h"
 #include "NumberParse.h"
 
 namespace {
@@ -125,7 +126,7 @@ bool writeFaces(const Options& options, const cubemap::Picture& picture)
 {
     AtomicFileSet faces;
     Image::Bmp writer;
-    for (int face = 0; face < 6; ++face) {
+    for (int face = 0; face < faceset::FACE_COUNT; ++face) {
         const std::string name = options.prefix + std::to_string(face) + ".bmp";
         const auto pixels = cubemap::makeFace(picture, face, options.size, options.frontLongitude);
         std::string error;
@@ -149,7 +150,7 @@ bool writeFaces(const Options& options, const cubemap::Picture& picture)
         std::cout << "Failed to replace the faces: " << error << std::endl;
         return false;
     }
-    for (int face = 0; face < 6; ++face) {
+    for (int face = 0; face < faceset::FACE_COUNT; ++face) {
         std::cout << "Wrote " << options.prefix << face << ".bmp" << std::endl;
     }
     return true;
