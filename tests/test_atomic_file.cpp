@@ -1,17 +1,16 @@
 // Staged writes: a set of files replaces its targets together or not at all, and temporary
 // files left by a killed writer are cleared by the next write to the same target.
 #include "AtomicFile.h"
+#include "FileContents.h"
 
 #include <gtest/gtest.h>
 
 #include "ViewerHarness.h" // after gtest: it brings in X11's macros
 
-#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,23 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> filesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-}
+using testfiles::filesIn;
+using testfiles::readFile;
 
 FileContentsWriter writing(const std::string& text)
 {

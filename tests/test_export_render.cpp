@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ExportFiles.h"
+#include "FileContents.h"
 #include "RunProcess.h"
 #include "ViewerHarness.h"
 
@@ -15,6 +16,8 @@
 #include <fstream>
 
 namespace {
+
+using testfiles::readFile;
 
 namespace fs = std::filesystem;
 
@@ -113,12 +116,6 @@ Agreement compare(const harness::Image& viewer, const exportfiles::DecodedImage&
         }
     }
     return {both ? double(same) / both : 0, either ? double(one) / either : 1};
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(ExportRender, ThreeJsShowsTheTexturedGlbAsTheViewerShowsItsFaces)

@@ -6,6 +6,7 @@
 #include "Cubesphere.h"
 #include "ExportFiles.h"
 #include "ExportOptions.h"
+#include "FileContents.h"
 #include "MeshExport.h"
 #include "RunProcess.h"
 #include "ViewerHarness.h"
@@ -22,6 +23,8 @@ namespace fs = std::filesystem;
 using exportfiles::embeddedPngs;
 using exportfiles::readF32;
 using exportfiles::readU32;
+using testfiles::filesIn;
+using testfiles::readFile;
 
 namespace {
 
@@ -92,22 +95,6 @@ ObjFile readObj(const std::string& text)
 std::vector<float> part(const float* data, unsigned int first, unsigned int count)
 {
     return std::vector<float>(data + first, data + first + count);
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> filesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // ---- OBJ ----
