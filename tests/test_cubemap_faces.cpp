@@ -13,48 +13,17 @@
 #include "Bmp.h"
 #include "BmpFiles.h"
 #include "CubemapFaces.h"
+#include "CubemapLookup.h"
 #include "RunProcess.h"
 
 namespace {
-
-// GL's cube-map face selection, written out independently: which face and (s, t) a lookup
-// direction lands on.
-struct FaceHit
-{
-    int face;
-    double s, t;
-};
-
-FaceHit glLookup(const cubemap::Direction& r)
-{
-    const double ax = std::fabs(r.x), ay = std::fabs(r.y), az = std::fabs(r.z);
-    int face;
-    double sc, tc, ma;
-    if (ax >= ay && ax >= az) {
-        face = r.x > 0 ? 0 : 1;
-        sc = r.x > 0 ? -r.z : r.z;
-        tc = -r.y;
-        ma = ax;
-    } else if (ay >= az) {
-        face = r.y > 0 ? 2 : 3;
-        sc = r.x;
-        tc = r.y > 0 ? r.z : -r.z;
-        ma = ay;
-    } else {
-        face = r.z > 0 ? 4 : 5;
-        sc = r.z > 0 ? r.x : -r.x;
-        tc = -r.y;
-        ma = az;
-    }
-    return {face, (sc / ma + 1) / 2, (tc / ma + 1) / 2};
-}
 
 TEST(CubemapFaces, EveryTexelDirectionLooksUpThatTexel)
 {
     for (int face = 0; face < 6; ++face) {
         for (double s : {0.1, 0.5, 0.8}) {
             for (double t : {0.2, 0.5, 0.9}) {
-                const FaceHit hit = glLookup(cubemap::faceDirection(face, s, t));
+                const glcubemap::Lookup hit = glcubemap::lookup(cubemap::faceDirection(face, s, t));
                 EXPECT_EQ(hit.face, face) << s << " " << t;
                 EXPECT_NEAR(hit.s, s, 1e-12) << "face " << face;
                 EXPECT_NEAR(hit.t, t, 1e-12) << "face " << face;
@@ -306,8 +275,8 @@ TEST(MakeCubemapTool, EarthFacesPutPlacesWhereTheLookupFindsThem)
     // The texel a lookup towards (lon, lat) reads, with the default front longitude 0.
     auto lookUp = [&](double lon, double lat) {
         const double l = lon * M_PI / 180, p = lat * M_PI / 180;
-        const FaceHit hit =
-            glLookup({std::cos(p) * std::sin(l), std::sin(p), std::cos(p) * std::cos(l)});
+        const glcubemap::Lookup hit = glcubemap::lookup(
+            cubemap::Direction{std::cos(p) * std::sin(l), std::sin(p), std::cos(p) * std::cos(l)});
         const int x = std::min(63, int(hit.s * 64)), y = std::min(63, int(hit.t * 64));
         const unsigned char* rgb = faces[hit.face].getDataRGB() + 3 * (y * 64 + x);
         return std::vector<int>{rgb[0], rgb[1], rgb[2]};

@@ -2,6 +2,7 @@
 // lookup, the embedded face images, and the OBJ material library.
 #include <gtest/gtest.h>
 
+#include "CubemapLookup.h"
 #include "Cubesphere.h"
 #include "ExportFiles.h"
 #include "MeshExport.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using namespace exportfiles;
+using glcubemap::Lookup;
 
 struct Vec
 {
@@ -35,38 +37,6 @@ Vec cross(Vec a, Vec b)
 double dot(Vec a, Vec b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-struct Lookup
-{
-    int face;
-    double s, t;
-};
-
-// GL's cube-map face selection, written out as the GL specification tables it, independently
-// of the exporter: the major axis picks the face, sc / |ma| and tc / |ma| give s and t.
-Lookup cubemapLookup(Vec d)
-{
-    double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
-    int face;
-    double sc, tc, ma;
-    if (ax >= ay && ax >= az) {
-        face = d.x > 0 ? 0 : 1;
-        sc = d.x > 0 ? -d.z : d.z;
-        tc = -d.y;
-        ma = ax;
-    } else if (ay >= az) {
-        face = d.y > 0 ? 2 : 3;
-        sc = d.x;
-        tc = d.y > 0 ? d.z : -d.z;
-        ma = ay;
-    } else {
-        face = d.z > 0 ? 4 : 5;
-        sc = d.z > 0 ? d.x : -d.x;
-        tc = -d.y;
-        ma = az;
-    }
-    return {face, (sc / ma + 1) / 2, (tc / ma + 1) / 2};
 }
 
 Vec vertex(const Cubesphere& sphere, unsigned int index)
@@ -87,7 +57,7 @@ Lookup lookupOnFace(int face, Vec d)
 {
     Vec c = faceCentre(face);
     double nudge = 1e-7 * std::sqrt(dot(d, d));
-    return cubemapLookup({d.x + nudge * c.x, d.y + nudge * c.y, d.z + nudge * c.z});
+    return glcubemap::lookup(Vec{d.x + nudge * c.x, d.y + nudge * c.y, d.z + nudge * c.z});
 }
 
 struct Hit
@@ -139,7 +109,7 @@ Misses measureMisses(const Cubesphere& sphere, const std::vector<float>& texCoor
     Misses misses;
     for (int n = 0; n < 3000; ++n) {
         Vec d{normal(random), normal(random), normal(random)};
-        Lookup viewer = cubemapLookup(d);
+        Lookup viewer = glcubemap::lookup(d);
         Hit hit = hitOnFace(sphere, viewer.face, d);
         EXPECT_TRUE(hit.found) << d.x << " " << d.y << " " << d.z;
         double reader[2] = {0, 0}, linear[2] = {0, 0};
