@@ -1,13 +1,13 @@
 #include "FaceSet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <sstream>
 
 #include <stb_image.h>
 
 #include "Bmp.h"
+#include "FileExtension.h"
 
 namespace fs = std::filesystem;
 
@@ -152,15 +152,6 @@ FaceFiles findByPrefix(const std::string& prefix)
         return failure("no face files " + scheme.name +
                        " (.bmp, .png or .jpg), and no folder of that name");
     return failure("no complete face set " + scheme.name + ": " + missingFaces(scheme, match));
-}
-
-bool hasExtension(const std::string& path, const char* extension)
-{
-    const std::string wanted = extension;
-    if (path.size() < wanted.size())
-        return false;
-    return std::equal(wanted.begin(), wanted.end(), path.end() - wanted.size(),
-                      [](char a, char b) { return a == std::tolower((unsigned char)b); });
 }
 
 FaceImage unreadable(const std::string& reason, FaceStatus status = FaceStatus::Unreadable)

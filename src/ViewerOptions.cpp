@@ -3,9 +3,9 @@
 #include "ViewerOptions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
+#include "FileExtension.h"
 #include "NumberParse.h"
 
 namespace {
@@ -17,13 +17,6 @@ std::optional<std::pair<std::string, std::string>> splitAt(const std::string& te
     if (at == std::string::npos)
         return std::nullopt;
     return std::make_pair(text.substr(0, at), text.substr(at + 1));
-}
-
-bool endsWithIgnoringCase(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size() &&
-           std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
-                      [](char s, char t) { return s == std::tolower((unsigned char)t); });
 }
 
 // The index of `word` in `words`, counted from `first`.
@@ -129,7 +122,7 @@ private:
             return setAngles(text);
         if (name == "--screenshot")
             return setIf(options.screenshot,
-                         endsWithIgnoringCase(text, ".png") ? std::optional(text) : std::nullopt);
+                         hasExtension(text, ".png") ? std::optional(text) : std::nullopt);
         framesGiven = true;
         return setIf(options.frames, parseInteger(text, 1, ViewerOptions::MAX_FRAMES));
     }

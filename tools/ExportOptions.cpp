@@ -2,28 +2,14 @@
 // is reported instead of silently producing a different mesh.
 #include "ExportOptions.h"
 
+#include "FileExtension.h"
 #include "MeshExport.h"
 #include "NumberParse.h"
 
-#include <cctype>
 #include <filesystem>
 #include <optional>
 
 namespace {
-
-bool endsWithIgnoringCase(const std::string& text, const std::string& suffix)
-{
-    if (text.size() < suffix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < suffix.size(); ++i) {
-        char c = text[text.size() - suffix.size() + i];
-        if (std::tolower(static_cast<unsigned char>(c)) != suffix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::optional<ExportFormat> formatFromName(const std::string& name)
 {
@@ -38,10 +24,10 @@ std::optional<ExportFormat> formatFromName(const std::string& name)
 
 std::optional<ExportFormat> formatFromExtension(const std::string& path)
 {
-    if (endsWithIgnoringCase(path, ".obj")) {
+    if (hasExtension(path, ".obj")) {
         return ExportFormat::Obj;
     }
-    if (endsWithIgnoringCase(path, ".glb")) {
+    if (hasExtension(path, ".glb")) {
         return ExportFormat::Glb;
     }
     return std::nullopt;
