@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ArgumentScanner.h"
 #include "FileExtension.h"
 #include "NumberParse.h"
 
@@ -28,16 +29,15 @@ std::optional<int> choice(const std::string& word, const std::vector<std::string
     return first + int(found - words.begin());
 }
 
-// Walks the arguments once. Reads on after an error, so that --help anywhere still helps.
 class Parser
 {
 public:
-    explicit Parser(const std::vector<std::string>& args) : args(args) {}
+    explicit Parser(const std::vector<std::string>& args) : scan(args) {}
 
     ParsedViewerOptions run()
     {
-        for (next = 0; next < args.size();)
-            handle(args[next++]);
+        while (!scan.done())
+            handle(scan.next());
         if (framesGiven && !options.screenshot)
             fail("option '--frames' needs --screenshot");
         if (options.help) {
@@ -45,32 +45,25 @@ public:
             helpOnly.help = true;
             return {helpOnly, ""};
         }
-        return {options, error};
+        return {options, scan.error()};
     }
 
 private:
-    void handle(const std::string& arg)
+    void handle(const ArgumentScanner::Argument& arg)
     {
-        std::string name = arg;
-        std::optional<std::string> inlineValue;
-        const size_t equals = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            inlineValue = arg.substr(equals + 1);
-        }
-
+        const std::string& name = arg.name;
         if (name == "-h" || name == "--help") {
             options.help = true;
         } else if (name == "--flat") {
-            if (inlineValue)
+            if (arg.inlineValue)
                 fail("option '" + name + "' takes no value");
             options.smooth = false;
         } else if (isValueOption(name)) {
-            withValue(name, inlineValue);
+            withValue(arg);
         } else if (name.size() > 1 && name[0] == '-') {
             fail("unknown option '" + name + "'");
         } else {
-            fail("unexpected argument '" + arg + "'");
+            fail("unexpected argument '" + name + "'");
         }
     }
 
@@ -82,19 +75,12 @@ private:
         return std::find(names.begin(), names.end(), name) != names.end();
     }
 
-    void withValue(const std::string& name, const std::optional<std::string>& inlineValue)
+    void withValue(const ArgumentScanner::Argument& option)
     {
-        std::string text;
-        if (inlineValue) {
-            text = *inlineValue;
-        } else if (next < args.size()) {
-            text = args[next++];
-        } else {
-            fail("option '" + name + "' needs a value");
-            return;
-        }
-        if (!setValue(name, text))
-            fail("option '" + name + "' needs " + expected(name) + ", not '" + text + "'");
+        const std::optional<std::string> text = scan.value(option);
+        if (text && !setValue(option.name, *text))
+            fail("option '" + option.name + "' needs " + expected(option.name) + ", not '" + *text +
+                 "'");
     }
 
     // False when `text` is not a valid value of option `name`.
@@ -187,17 +173,11 @@ private:
         return "a whole number from 1 to " + std::to_string(ViewerOptions::MAX_FRAMES);
     }
 
-    void fail(const std::string& message)
-    {
-        if (error.empty())
-            error = message;
-    }
+    void fail(const std::string& message) { scan.fail(message); }
 
-    const std::vector<std::string>& args;
-    size_t next = 0;
+    ArgumentScanner scan;
     ViewerOptions options;
     bool framesGiven = false;
-    std::string error;
 };
 
 } // namespace

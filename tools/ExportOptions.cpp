@@ -2,6 +2,7 @@
 // is reported instead of silently producing a different mesh.
 #include "ExportOptions.h"
 
+#include "ArgumentScanner.h"
 #include "FileExtension.h"
 #include "MeshExport.h"
 #include "NumberParse.h"
@@ -33,20 +34,18 @@ std::optional<ExportFormat> formatFromExtension(const std::string& path)
     return std::nullopt;
 }
 
-// Walks the arguments once; options that take a value accept "--name value" and
-// "--name=value".
+// Options that take a value accept "--name value" and "--name=value".
 class Parser
 {
 public:
-    explicit Parser(const std::vector<std::string>& args) : args(args) {}
+    explicit Parser(const std::vector<std::string>& args) : scan(args) {}
 
     ParsedOptions run()
     {
-        // Reads on after an error, so that --help anywhere still shows the help.
-        for (next = 0; next < args.size();) {
-            handle(args[next++]);
+        while (!scan.done()) {
+            handle(scan.next());
         }
-        if (error.empty() && !options.help) {
+        if (scan.error().empty() && !options.help) {
             finish();
         }
         if (options.help) {
@@ -54,31 +53,24 @@ public:
             helpOnly.help = true;
             return {helpOnly, ""};
         }
-        return {options, error};
+        return {options, scan.error()};
     }
 
 private:
-    void handle(const std::string& arg)
+    void handle(const ArgumentScanner::Argument& arg)
     {
-        std::string name = arg;
-        std::optional<std::string> inlineValue;
-        size_t equals = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            inlineValue = arg.substr(equals + 1);
-        }
-
+        const std::string& name = arg.name;
         if (name == "-h" || name == "--help") {
             options.help = true;
         } else if (name == "-s" || name == "--subdivision") {
-            setSubdivision(name, value(name, inlineValue));
+            setSubdivision(name, scan.value(arg));
         } else if (name == "-r" || name == "--radius") {
-            setRadius(name, value(name, inlineValue));
+            setRadius(name, scan.value(arg));
         } else if (name == "-f" || name == "--format") {
-            setFormat(name, value(name, inlineValue));
+            setFormat(name, scan.value(arg));
         } else if (name == "--faces") {
-            setFaces(name, value(name, inlineValue));
-        } else if (inlineValue) {
+            setFaces(name, scan.value(arg));
+        } else if (arg.inlineValue) {
             fail("option '" + name + "' takes no value");
         } else if (name == "--flat" || name == "--smooth") {
             options.smooth = name == "--smooth";
@@ -96,19 +88,6 @@ private:
         } else {
             options.outputPath = name;
         }
-    }
-
-    std::optional<std::string> value(const std::string& name,
-                                     const std::optional<std::string>& inlineValue)
-    {
-        if (inlineValue) {
-            return inlineValue;
-        }
-        if (next < args.size()) {
-            return args[next++];
-        }
-        fail("option '" + name + "' needs a value");
-        return std::nullopt;
     }
 
     void setSubdivision(const std::string& name, const std::optional<std::string>& text)
@@ -187,18 +166,11 @@ private:
         }
     }
 
-    void fail(const std::string& message)
-    {
-        if (error.empty()) {
-            error = message;
-        }
-    }
+    void fail(const std::string& message) { scan.fail(message); }
 
-    const std::vector<std::string>& args;
-    size_t next = 0;
+    ArgumentScanner scan;
     ExportOptions options;
     std::optional<ExportFormat> explicitFormat;
-    std::string error;
 };
 
 } // namespace
