@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -337,5 +338,119 @@ TEST_P(Mesh, InterleavedVertexMatchesTheSeparateArrays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Subdivisions, Mesh, ::testing::ValuesIn(allCases()), caseName);
+
+// The arrays byte for byte as every earlier build made them, so that a faster build cannot
+// move a single bit: a 64-bit FNV-1a hash of each array. Odd subdivisions, a radius that is
+// not a power of two and a turned mesh reach the roundings and orders that a reordered
+// computation would change.
+uint64_t hashOf(const void* bytes, size_t size)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t b = 0; b < size; ++b)
+        hash = (hash ^ static_cast<const unsigned char*>(bytes)[b]) * 1099511628211ull;
+    return hash;
+}
+
+struct ArrayHashes
+{
+    int subdivision;
+    bool smooth;
+    float radius;
+    bool reversed;
+    // positions, normals, texture coordinates, indices, line indices, interleaved
+    uint64_t hashes[6];
+};
+
+TEST(MeshArrays, AreBitForBitThoseOfEveryEarlierBuild)
+{
+    const ArrayHashes cases[] = {
+        {1,
+         true,
+         1.0f,
+         false,
+         {0x027190157459e3b5, 0x027190157459e3b5, 0x740706dd5cb8cea5, 0xff4a628add7abc65,
+          0xa905d4aaf167c0b5, 0x97142c96f283f6a5}},
+        {1,
+         false,
+         1.0f,
+         false,
+         {0x1cb90c76cd7953b5, 0xf784dcc3700e3d65, 0xc356f36510d0e465, 0x6ff6487ce9f4a025,
+          0x82e93c1ded2cc965, 0xbd87defba88b1935}},
+        {3,
+         true,
+         1.0f,
+         false,
+         {0xc616ee15d4c01115, 0xc616ee15d4c01115, 0x47659e530cf584ad, 0x3c41c6ca00bc0005,
+          0xb6854513ecb44095, 0xfc77dca2afdca28d}},
+        {3,
+         false,
+         1.0f,
+         false,
+         {0x39a8ac917bfb7ad5, 0xe343cf2a2bf0d2b5, 0x042fdeb2525dd58d, 0xb9f438348961eba5,
+          0x05d8148286dfd8a5, 0xcc1a308debf5616d}},
+        {7,
+         true,
+         2.7f,
+         false,
+         {0x867ff7cc10c0d3b5, 0xf0751455e31f6d65, 0xf36a5a08f3be6bdd, 0x5cf141b1f1b1bec5,
+          0x0bb04313ee88aa45, 0x19fd6100450d5145}},
+        {7,
+         false,
+         2.7f,
+         false,
+         {0xf23ff4c3004abbdd, 0x028a8fe9b5b81a75, 0x47ed899c07cabbed, 0x61212c3437b9c8f5,
+          0xf2ece48431b05f95, 0x94d87cd58e3243fd}},
+        {40,
+         true,
+         1.0f,
+         false,
+         {0xc341c01aee7781f5, 0xc341c01aee7781f5, 0x297741848267a065, 0x8db49672eec95e9b,
+          0xd43058295dc4219f, 0xdacb47ce9436e9a5}},
+        {40,
+         false,
+         1.0f,
+         false,
+         {0x8adaea0621475855, 0x5c1743aa982c0785, 0xd293cfca55d13b45, 0x22fe867043d90225,
+          0x710b2de45729c625, 0xa2aee483cf4e8555}},
+        {40,
+         true,
+         1.0f,
+         true,
+         {0xc341c01aee7781f5, 0x15872df7f63145f5, 0x297741848267a065, 0x6b9cb5f9267abf7f,
+          0xd43058295dc4219f, 0x1c2071f3fe738da5}},
+        {40,
+         false,
+         1.0f,
+         true,
+         {0x8adaea0621475855, 0xa21bb7500c698f85, 0xd293cfca55d13b45, 0xeec2325aa787ec25,
+          0x710b2de45729c625, 0xd78021c15bfd5655}},
+        {129,
+         true,
+         1.0f,
+         false,
+         {0x81137cd07719ac5d, 0x81137cd07719ac5d, 0xd840ae1c689947bd, 0xf95753ce62fc3563,
+          0x62ead47ff9d94eae, 0x944074be31e96ead}},
+        {129,
+         false,
+         1.0f,
+         false,
+         {0x64080471aa1f42c5, 0x303cad06f2ec2935, 0x3557cbbec0bbb7bd, 0xcd243e803a38ecb5,
+          0x191fb820affac04d, 0x01fe5575b2676425}},
+    };
+    for (const ArrayHashes& c : cases) {
+        SCOPED_TRACE("s = " + std::to_string(c.subdivision) + (c.smooth ? " smooth" : " flat") +
+                     " radius " + std::to_string(c.radius) + (c.reversed ? " reversed" : ""));
+        Cubesphere sphere(c.radius, c.subdivision, c.smooth);
+        if (c.reversed)
+            sphere.reverseNormals();
+        EXPECT_EQ(hashOf(sphere.getVertices(), sphere.getVertexSize()), c.hashes[0]);
+        EXPECT_EQ(hashOf(sphere.getNormals(), sphere.getNormalSize()), c.hashes[1]);
+        EXPECT_EQ(hashOf(sphere.getTexCoords(), sphere.getTexCoordSize()), c.hashes[2]);
+        EXPECT_EQ(hashOf(sphere.getIndices(), sphere.getIndexSize()), c.hashes[3]);
+        EXPECT_EQ(hashOf(sphere.getLineIndices(), sphere.getLineIndexSize()), c.hashes[4]);
+        EXPECT_EQ(hashOf(sphere.getInterleavedVertices(), sphere.getInterleavedVertexSize()),
+                  c.hashes[5]);
+    }
+}
 
 } // namespace
