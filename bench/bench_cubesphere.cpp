@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Cubesphere.h"
@@ -278,6 +280,36 @@ void BM_ThreeJsRecipe(benchmark::State& state)
     state.SetItemsProcessed((int64_t)(state.iterations() * vertexCountOf((size_t)s, true)));
 }
 
+// The same recipe run by three.js itself in node (bench/threejs_recipe.mjs), the figure the
+// per-vertex target was first set against; each iteration is one build timed inside node, after
+// its JIT has settled. Skipped where node or the test tools' three.js is missing.
+void BM_ThreeJsRecipeInNode(benchmark::State& state)
+{
+    const int s = (int)state.range(0);
+    const std::string command = std::string("node ") + THREEJS_RECIPE_SCRIPT + " " +
+                                THREEJS_MODULE + " " + std::to_string(s) + " " +
+                                std::to_string(state.max_iterations) + " 2>/dev/null";
+    FILE* node = popen(command.c_str(), "r");
+    std::vector<double> milliseconds;
+    long long vertices = 0;
+    if (node) {
+        if (fscanf(node, "%lld", &vertices) == 1) {
+            double ms;
+            while (fscanf(node, "%lf", &ms) == 1)
+                milliseconds.push_back(ms);
+        }
+        pclose(node);
+    }
+    if (milliseconds.size() != size_t(state.max_iterations)) {
+        state.SkipWithError("needs node and three.js (scripts/install-deps.sh test)");
+        return;
+    }
+    size_t next = 0;
+    for (auto _ : state)
+        state.SetIterationTime(milliseconds[next++] / 1e3);
+    state.SetItemsProcessed((int64_t)(state.iterations() * vertices));
+}
+
 void subdivisions(benchmark::internal::Benchmark* b)
 {
     b->Arg(40)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -294,3 +326,9 @@ BENCHMARK(BM_AllocateAndTouchFlat)->Apply(subdivisions);
 BENCHMARK(BM_VectorAppendFlat)->Apply(subdivisions);
 BENCHMARK(BM_WarmMemcpyFlat)->Apply(subdivisions);
 BENCHMARK(BM_ThreeJsRecipe)->Apply(subdivisions);
+BENCHMARK(BM_ThreeJsRecipeInNode)
+    ->Arg(40)
+    ->Arg(256)
+    ->Iterations(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
