@@ -54,6 +54,7 @@ modes=("$@")
 [ ${#modes[@]} -eq 0 ] && modes=(test)
 packages=()
 want_validator=0
+want_node=0
 for mode in "${modes[@]}"; do
   case $mode in
   run) packages+=("${RUN_PACKAGES[@]}") ;;
@@ -61,13 +62,18 @@ for mode in "${modes[@]}"; do
     packages+=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
     want_validator=1
     ;;
-  web) packages+=("${WEB_PACKAGES[@]}") ;;
+  web)
+    packages+=("${WEB_PACKAGES[@]}")
+    want_node=1
+    ;;
   *) usage ;;
   esac
 done
-# The glTF validator runs on node. A node from elsewhere that brings its own npm conflicts
-# with Debian's npm package, so these two are asked for only when npm is missing.
-if [ $want_validator -eq 1 ] && ! command -v npm >/dev/null; then
+# The glTF validator needs node and npm, the browser tests node alone (Debian 12's 18 or
+# later). A node from elsewhere that brings its own npm conflicts with Debian's npm package,
+# so Debian's two are asked for only when the one needed is missing.
+if { [ $want_validator -eq 1 ] && ! command -v npm >/dev/null; } ||
+  { [ $want_node -eq 1 ] && ! command -v node >/dev/null; }; then
   packages+=(nodejs npm)
 fi
 

@@ -68,8 +68,6 @@ run_suite() {
 }
 
 # stage NAME FUNCTION: runs one stage and records its outcome.
-# A stage that cannot run here returns STAGE_SKIPPED after adding its reason to skipped_notes.
-STAGE_SKIPPED=77
 stage() {
   echo "== $1 =="
   local status=0 failed_cases
@@ -77,7 +75,6 @@ stage() {
   "$2" || status=$?
   case $status in
   0) results+=("$1: passed") ;;
-  "$STAGE_SKIPPED") results+=("$1: skipped") ;;
   *)
     results+=("$1: FAILED")
     failed_cases=0
@@ -114,10 +111,9 @@ fuzz_bmp_reader() {
 
 # At most 10 minutes; a session takes under a minute.
 browser_tests() {
-  # Debian 12's own node is 18: a missing tool of the machine, reported as a skip.
-  if ! node --experimental-websocket -e 'process.exit(typeof WebSocket === "function" ? 0 : 1)'; then
-    skipped_notes+=("browser tests: need node 20 or later (its WebSocket drives Chromium); this node is $(node --version)")
-    return $STAGE_SKIPPED
+  if ! command -v node >/dev/null; then
+    echo "browser tests: node is missing: run scripts/install-deps.sh web" >&2
+    return 1
   fi
   # The page is where the build's last word says, as a user's script would take it. The copy
   # for the reader appends: opened plainly, /dev/stderr would empty a log file it goes to.
@@ -125,7 +121,7 @@ browser_tests() {
   built=$(scripts/web.sh --build | tee -a /dev/stderr | tail -n 1) || return 1
   CUBESPHERE_WEB_PAGE="${built##* }" CUBESPHERE_VIEWER="$PWD/build/src/cubesphere" \
     CUBESPHERE_OVERLAY_ORACLE="$PWD/build/tests/web_overlay_oracle" \
-    timeout 600 node --experimental-websocket --test --test-reporter=spec tests/web/
+    timeout 600 node --test --test-reporter=spec tests/web/
   local status=$?
   [ $status -eq 124 ] && echo "browser tests: stopped after 600 s" >&2
   [ $status -ne 0 ] && echo "browser tests: failed; screenshots of failed checks in build/web-test-failures/" >&2

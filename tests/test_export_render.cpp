@@ -138,8 +138,8 @@ TEST(ExportRender, ThreeJsShowsTheTexturedGlbAsTheViewerShowsItsFaces)
     ASSERT_EQ(screen.height, WINDOW_SIZE);
 
     const std::vector<std::string> sets = {"faces", "mirrored", "turned"};
-    std::vector<std::string> render = {NODE_PATH, "--experimental-websocket", RENDER_SCRIPT,
-                                       std::to_string(WINDOW_SIZE), std::to_string(WINDOW_SIZE)};
+    std::vector<std::string> render = {NODE_PATH, RENDER_SCRIPT, std::to_string(WINDOW_SIZE),
+                                       std::to_string(WINDOW_SIZE)};
     for (const std::string& set : sets) {
         const std::string glb = dir.path() + "/" + set + ".glb";
         harness::ProcessResult exported = harness::runProcess(

@@ -3,7 +3,7 @@
 // alternating the two and switching which goes first every round, so that a changing load
 // reaches both alike; the time from navigation to the first drawn frame; and the gzip sizes of
 // the page's code. After scripts/web.sh --build:
-//   node --experimental-websocket bench/web/page_speed.js [ROUNDS]
+//   node bench/web/page_speed.js [ROUNDS]
 'use strict';
 
 const fs = require('node:fs');

@@ -1,7 +1,7 @@
 // Renders GLB files with three.js's GLTFLoader in headless Chromium, from the viewer's start-up
 // camera (on +Z at distance 3, looking at the centre, 40 degrees vertical field of view, near
 // 0.1, far 100), on black, and saves each picture as PNG.
-// Usage: node --experimental-websocket render_glb.js WIDTH HEIGHT IN.glb OUT.png [IN OUT]...
+// Usage: node render_glb.js WIDTH HEIGHT IN.glb OUT.png [IN OUT]...
 // Exit status 0 when every file was rendered, 1 otherwise.
 'use strict';
 
@@ -107,7 +107,7 @@ async function main(args) {
 }
 
 if (process.argv.length < 6 || process.argv.length % 2 !== 0) {
-  console.error('usage: node --experimental-websocket render_glb.js WIDTH HEIGHT IN.glb OUT.png ...');
+  console.error('usage: node render_glb.js WIDTH HEIGHT IN.glb OUT.png ...');
   process.exit(1);
 }
 main(process.argv.slice(2)).then(() => process.exit(0), (error) => {

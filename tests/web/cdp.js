@@ -1,6 +1,7 @@
-// A headless Chromium driven through the DevTools protocol over node's own WebSocket (node 20
-// needs --experimental-websocket); no npm package. WebGL 2 renders in software (SwiftShader),
-// so no GPU and no display are needed.
+// A headless Chromium driven through the DevTools protocol over a pair of pipes (the browser
+// reads messages from its fd 3 and writes to its fd 4, each JSON text ending in a NUL byte), so
+// any node from 18 on will do, with no npm package and no port. WebGL 2 renders in software
+// (SwiftShader), so no GPU and no display are needed.
 //
 //   const { launchChromium } = require('./cdp.js');
 //   const browser = await launchChromium({ width: 800, height: 800 });
@@ -33,7 +34,7 @@ function findChromium() {
 
 function chromiumArguments(userDataDir) {
   const args = [
-    '--headless=new', '--remote-debugging-port=0', `--user-data-dir=${userDataDir}`,
+    '--headless=new', '--remote-debugging-pipe', `--user-data-dir=${userDataDir}`,
     // WebGL 2 in software; the plain SwiftShader GL gives a white page
     '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--ignore-gpu-blocklist', '--hide-scrollbars',
@@ -49,36 +50,45 @@ function chromiumArguments(userDataDir) {
   return args;
 }
 
-// Resolves with the browser's DevTools address, read from its standard error.
-function waitForDevToolsUrl(child, timeoutMs) {
-  return new Promise((resolve, reject) => {
-    let output = '';
-    const timer = setTimeout(
-      () => reject(new Error(`Chromium did not start within ${timeoutMs} ms:\n${output}`)),
-      timeoutMs);
-    child.stderr.on('data', (chunk) => {
-      output += chunk;
-      const match = output.match(/DevTools listening on (ws:\/\/\S+)/);
-      if (match) {
-        clearTimeout(timer);
-        resolve(match[1]);
-      }
-    });
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`Chromium exited with ${code} before it listened:\n${output}`));
-    });
+// The last part of a stream's output, for the message when the browser fails; the stream is
+// read to its end so that the browser never blocks on a full pipe.
+function keepTail(stream, limit = 8192) {
+  const tail = { text: '' };
+  stream.on('data', (chunk) => {
+    tail.text = (tail.text + chunk).slice(-limit);
   });
+  return tail;
 }
 
-// One DevTools connection; sessions address one page each.
+// One DevTools connection over the browser's pipes; sessions address one page each.
 class Connection {
-  constructor(socket) {
-    this.socket = socket;
+  constructor(toBrowser, fromBrowser) {
+    this.toBrowser = toBrowser;
+    this.fromBrowser = fromBrowser;
     this.nextId = 1;
     this.pending = new Map();
     this.listeners = new Set();
-    socket.addEventListener('message', (message) => this.dispatch(JSON.parse(message.data)));
+    this.closedReason = null;
+    this.partial = [];
+    fromBrowser.on('data', (chunk) => this.receive(chunk));
+    // A browser that has gone shows as a closed or broken pipe; the calls waiting fail then.
+    fromBrowser.on('close', () => this.fail('the browser closed its DevTools pipe'));
+    fromBrowser.on('error', (error) => this.fail(`reading from the browser: ${error.message}`));
+    toBrowser.on('error', (error) => this.fail(`writing to the browser: ${error.message}`));
+  }
+
+  // Messages end in a NUL byte and may arrive split across chunks or several in one; the
+  // bytes are split before decoding so that a character cut between chunks stays whole.
+  receive(chunk) {
+    let start = 0;
+    for (let end = chunk.indexOf(0); end !== -1; end = chunk.indexOf(0, start)) {
+      this.partial.push(chunk.subarray(start, end));
+      const text = Buffer.concat(this.partial).toString('utf8');
+      this.partial = [];
+      start = end + 1;
+      this.dispatch(JSON.parse(text));
+    }
+    if (start < chunk.length) this.partial.push(chunk.subarray(start));
   }
 
   dispatch(message) {
@@ -92,11 +102,35 @@ class Connection {
     for (const listener of this.listeners) listener(message);
   }
 
-  send(method, params = {}, sessionId = undefined) {
-    const id = this.nextId++;
-    this.socket.send(JSON.stringify({ id, method, params, sessionId }));
-    return new Promise((resolve, reject) => this.pending.set(id, { method, resolve, reject }));
+  fail(reason) {
+    if (this.closedReason) return;
+    this.closedReason = reason;
+    for (const call of this.pending.values()) call.reject(new Error(`${call.method}: ${reason}`));
+    this.pending.clear();
   }
+
+  send(method, params = {}, sessionId = undefined) {
+    if (this.closedReason) return Promise.reject(new Error(`${method}: ${this.closedReason}`));
+    const id = this.nextId++;
+    const reply = new Promise((resolve, reject) => this.pending.set(id, { method, resolve, reject }));
+    this.toBrowser.write(`${JSON.stringify({ id, method, params, sessionId })}\0`);
+    return reply;
+  }
+
+  close() {
+    this.fail('the connection was closed');
+    this.toBrowser.destroy();
+    this.fromBrowser.destroy();
+  }
+}
+
+// Rejects when the promise has not settled within the time, saying what was awaited.
+function within(promise, timeoutMs, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} within ${timeoutMs} ms`)), timeoutMs);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
 
 class Page {
@@ -185,7 +219,8 @@ async function launchChromium({ width = 800, height = 800, deviceScaleFactor = 1
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'cubesphere-chromium-'));
   // Its own process group, so that its helper processes end with it.
   const child = spawn(findChromium(), [...chromiumArguments(userDataDir), 'about:blank'],
-                      { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+                      { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true });
+  const stderr = keepTail(child.stderr);
   const exited = new Promise((resolve) => child.on('exit', resolve));
   const signalGroup = (signal) => {
     try {
@@ -205,15 +240,14 @@ async function launchChromium({ width = 800, height = 800, deviceScaleFactor = 1
     // They may still be writing for a moment.
     fs.rmSync(userDataDir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };
+  const connection = new Connection(child.stdio[3], child.stdio[4]);
   try {
-    const url = await waitForDevToolsUrl(child, timeoutMs);
-    const socket = new WebSocket(url);
-    await new Promise((resolve, reject) => {
-      socket.addEventListener('open', resolve);
-      socket.addEventListener('error', () => reject(new Error(`cannot connect to ${url}`)));
+    // The first reply comes once the browser is up; a browser that cannot start closes its pipe.
+    const { targetId } = await within(
+      connection.send('Target.createTarget', { url: 'about:blank' }), timeoutMs,
+      'Chromium did not start').catch((error) => {
+      throw new Error(`${error.message}:\n${stderr.text}`);
     });
-    const connection = new Connection(socket);
-    const { targetId } = await connection.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await connection.send('Target.attachToTarget',
                                                 { targetId, flatten: true });
     const page = new Page(connection, sessionId);
@@ -221,8 +255,9 @@ async function launchChromium({ width = 800, height = 800, deviceScaleFactor = 1
                        page.send('Log.enable')]);
     await page.send('Emulation.setDeviceMetricsOverride',
                     { width, height, deviceScaleFactor, mobile: false });
-    return { page, pid: child.pid, close: async () => { socket.close(); await close(); } };
+    return { page, pid: child.pid, close: async () => { connection.close(); await close(); } };
   } catch (error) {
+    connection.close();
     await close();
     throw error;
   }

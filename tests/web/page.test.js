@@ -1,7 +1,7 @@
 // The viewer's web page in a headless Chromium, against the desktop viewer it is compiled from:
 // its console lines, its overlay pixel for pixel, its keys and mouse, and the globe itself.
 // Run by scripts/test.sh after scripts/web.sh --build:
-//   node --experimental-websocket --test tests/web/
+//   node --test tests/web/
 // Settings (defaults in the build tree of the test command): CUBESPHERE_WEB_PAGE (the page's
 // folder), CUBESPHERE_WEB_FACES (the faces packed into it), CUBESPHERE_VIEWER (the desktop
 // viewer), CUBESPHERE_OVERLAY_ORACLE (the atlas in software), CHROMIUM (the browser).
