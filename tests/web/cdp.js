@@ -77,8 +77,7 @@ class Connection {
     toBrowser.on('error', (error) => this.fail(`writing to the browser: ${error.message}`));
   }
 
-  // Messages end in a NUL byte and may arrive split across chunks or several in one; the
-  // bytes are split before decoding so that a character cut between chunks stays whole.
+  // Messages end in a NUL byte and may arrive split across reads or several in one read.
   receive(chunk) {
     let start = 0;
     for (let end = chunk.indexOf(0); end !== -1; end = chunk.indexOf(0, start)) {
@@ -212,6 +211,12 @@ class Page {
   }
 }
 
+// Why the browser did not answer: its exit status when it has ended (a broken pipe says less).
+async function startFailure(error, exited) {
+  const status = await within(exited, 1000, 'no exit').catch(() => undefined);
+  return status === undefined ? error.message : `Chromium exited with ${status} before it answered`;
+}
+
 // Starts a browser with one page of the given viewport (CSS pixels and device pixel ratio).
 // Page, Runtime and Log events are on.
 async function launchChromium({ width = 800, height = 800, deviceScaleFactor = 1,
@@ -221,7 +226,9 @@ async function launchChromium({ width = 800, height = 800, deviceScaleFactor = 1
   const child = spawn(findChromium(), [...chromiumArguments(userDataDir), 'about:blank'],
                       { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true });
   const stderr = keepTail(child.stderr);
-  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const exited = new Promise((resolve) => {
+    child.on('exit', (code, signal) => resolve(code ?? signal));
+  });
   const signalGroup = (signal) => {
     try {
       process.kill(-child.pid, signal);
@@ -245,8 +252,9 @@ async function launchChromium({ width = 800, height = 800, deviceScaleFactor = 1
     // The first reply comes once the browser is up; a browser that cannot start closes its pipe.
     const { targetId } = await within(
       connection.send('Target.createTarget', { url: 'about:blank' }), timeoutMs,
-      'Chromium did not start').catch((error) => {
-      throw new Error(`${error.message}:\n${stderr.text}`);
+      'Chromium did not start').catch(async (error) => {
+      const output = stderr.text ? `:\n${stderr.text}` : ' (and wrote nothing)';
+      throw new Error(`${await startFailure(error, exited)}${output}`);
     });
     const { sessionId } = await connection.send('Target.attachToTarget',
                                                 { targetId, flatten: true });
