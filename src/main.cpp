@@ -226,11 +226,16 @@ void runFrame()
     checkGlError("input callbacks");
 }
 
-void shutDown()
+// The font outlives main; its GL objects must go while their context still exists.
+static void releaseFontAndTerminate()
 {
-    // The font outlives main; its GL objects must go while their context still exists.
     bmFont.release();
     glfwTerminate();
+}
+
+void shutDown()
+{
+    releaseFontAndTerminate();
     std::cout << "Terminate program" << std::endl;
 }
 
@@ -290,8 +295,7 @@ static int saveScreenshot(const std::string& fileName, int frames)
         glfwSwapBuffers(window);
         checkGlError("screenshot");
     }
-    bmFont.release();
-    glfwTerminate();
+    releaseFontAndTerminate();
 
     std::string error = "no cube map"; // its reason is printed already
     if (texId) {
