@@ -78,7 +78,7 @@ stage() {
   *)
     results+=("$1: FAILED")
     failed_cases=0
-    [ -n "$stage_junit" ] && read -r _ failed_cases _ < <(count_cases "$stage_junit")
+    [ -n "$stage_junit" ] && read -r _ failed_cases _ < <(read_results "$stage_junit")
     [ "$failed_cases" -eq 0 ] && failed_stages_only=$((failed_stages_only + 1))
     ;;
   esac
@@ -135,52 +135,41 @@ sanitizer_suite() {
     -DCUBESPHERE_SANITIZE=ON -DCUBESPHERE_BENCHMARKS=OFF
 }
 
-# Each skipped test of the suites' results with the reason it gave.
-list_skipped() {
+# The suites' results: first "PASSED FAILED SKIPPED" over all their test cases, then a line for
+# each skipped test with the reason it gave.
+read_results() {
   python3 - "$@" <<'EOF'
 import re, sys, xml.etree.ElementTree as ET
-for path in sys.argv[1:]:
-    try:
-        cases = ET.parse(path).getroot().iter("testcase")
-    except (OSError, ET.ParseError):
-        continue
-    suite = path.split("/")[0]
-    for case in cases:
-        if case.get("status") != "notrun" and case.find("skipped") is None:
-            continue
-        out = case.findtext("system-out") or ""
-        reasons = re.findall(r"(?:SKIPPED: |Skipped\n)(.+)", out)
-        reason = reasons[0].strip() if reasons else "no reason given"
-        print(f"  {suite}: {case.get('name')}: {reason}")
-EOF
-}
-
-# "PASSED FAILED SKIPPED": the test cases of the given suites' results.
-count_cases() {
-  python3 - "$@" <<'EOF'
-import sys, xml.etree.ElementTree as ET
-passed = failed = skipped = 0
+passed = failed = 0
+skipped = []
 for path in sys.argv[1:]:
     try:
         cases = list(ET.parse(path).getroot().iter("testcase"))
     except (OSError, ET.ParseError):
         continue
+    suite = path.split("/")[0]
     for case in cases:
         if case.get("status") == "notrun" or case.find("skipped") is not None:
-            skipped += 1
+            out = case.findtext("system-out") or ""
+            reasons = re.findall(r"(?:SKIPPED: |Skipped\n)(.+)", out)
+            reason = reasons[0].strip() if reasons else "no reason given"
+            skipped.append(f"  {suite}: {case.get('name')}: {reason}")
         elif case.get("status") == "fail" or case.find("failure") is not None:
             failed += 1
         else:
             passed += 1
-print(passed, failed, skipped)
+print(passed, failed, len(skipped))
+print("\n".join(skipped))
 EOF
 }
 
 summary() {
   echo "== Summary =="
   printf '  %s\n' "${results[@]}"
-  local skipped
-  skipped=$(list_skipped "${junit_files[@]}")
+  local report passed failed skipped_count skipped
+  report=$(read_results "${junit_files[@]}")
+  read -r passed failed skipped_count <<<"$report"
+  skipped=$(tail -n +2 <<<"$report")
   if [ -n "$skipped" ] || [ ${#skipped_notes[@]} -gt 0 ]; then
     echo "Skipped:"
     [ -n "$skipped" ] && echo "$skipped"
@@ -190,8 +179,6 @@ summary() {
   fi
   # One closing count over both suites; a failed stage that no test case accounts for (a
   # build that broke, the fuzz run, the browser tests) counts as one failure.
-  local passed failed skipped_count
-  read -r passed failed skipped_count < <(count_cases "${junit_files[@]}")
   echo "Tests: $passed passed, $((failed + failed_stages_only)) failed, $skipped_count skipped"
   ! printf '%s\n' "${results[@]}" | grep -q FAILED
 }
