@@ -310,6 +310,43 @@ void BM_ThreeJsRecipeInNode(benchmark::State& state)
     state.SetItemsProcessed((int64_t)(state.iterations() * vertices));
 }
 
+// Peak memory of one build against the bytes of its finished arrays: each iteration runs
+// cubesphere_build_once, a fresh process that reports how far the build raised its peak
+// resident set, so that no heap left by another build is reused. The counter
+// "peak_over_arrays" (the median of the iterations) is the figure; the time is the runs'.
+void peakMemory(benchmark::State& state, bool smooth)
+{
+    const int s = (int)state.range(0);
+    const std::string command =
+        std::string(BUILD_ONCE_PROGRAM) + " " + std::to_string(s) + (smooth ? " smooth" : " flat");
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        FILE* run = popen(command.c_str(), "r");
+        unsigned long long arrays = 0, rise = 0;
+        const bool read =
+            run && fscanf(run, "array bytes: %llu (%*[^)]) peak rise: %llu", &arrays, &rise) == 2;
+        if (run)
+            pclose(run);
+        if (!read || arrays == 0) {
+            state.SkipWithError("needs Linux's /proc/self/clear_refs and VmHWM");
+            return;
+        }
+        ratios.push_back((double)rise / (double)arrays);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["peak_over_arrays"] = ratios[ratios.size() / 2];
+    state.counters["arrays_MB"] = (double)meshBytes((size_t)s, smooth).total() / 1e6;
+}
+
+void BM_PeakMemorySmooth(benchmark::State& state)
+{
+    peakMemory(state, true);
+}
+void BM_PeakMemoryFlat(benchmark::State& state)
+{
+    peakMemory(state, false);
+}
+
 void subdivisions(benchmark::internal::Benchmark* b)
 {
     b->Arg(40)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -326,6 +363,18 @@ BENCHMARK(BM_AllocateAndTouchFlat)->Apply(subdivisions);
 BENCHMARK(BM_VectorAppendFlat)->Apply(subdivisions);
 BENCHMARK(BM_WarmMemcpyFlat)->Apply(subdivisions);
 BENCHMARK(BM_ThreeJsRecipe)->Apply(subdivisions);
+BENCHMARK(BM_PeakMemorySmooth)
+    ->DenseRange(20, 200, 20)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemoryFlat)
+    ->DenseRange(20, 200, 20)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThreeJsRecipeInNode)
     ->Arg(40)
     ->Arg(256)

@@ -35,6 +35,12 @@ template <int F> inline void mapToFace(const float* in, float* out)
     }
 }
 
+// How many faces the arrays still grow by after `face`: each of them by as much as this one.
+size_t facesAfter(int face)
+{
+    return size_t(FACE_COUNT - 1 - face);
+}
+
 // Where a derived face's vertices go: its part of each array, written in one pass.
 struct FaceVertexOutput
 {
@@ -259,7 +265,7 @@ void Cubesphere::buildVerticesSmooth()
         appendDerivedFaceIndices(face, base, plusXIndexCount);
 
         const CellSides sides = cellSidesOf(face);
-        unsigned int* out = lineIndices.extend(plusXLineCount, face == FACE_COUNT - 1);
+        unsigned int* out = lineIndices.extend(plusXLineCount, facesAfter(face));
         const unsigned int* plusX = lineIndices.data();
         for (unsigned int g = 0; g < plusXLineCount; g += 4) {
             // the +X cell's (k1, k2, k1, k1 + 1): top-left, bottom-left, top-left, top-right
@@ -319,7 +325,7 @@ void Cubesphere::buildVerticesFlat()
         appendDerivedFaceIndices(face, base, plusXIndexCount);
 
         const CellSides sides = cellSidesOf(face);
-        unsigned int* out = lineIndices.extend(4 * (size_t)cellCount, face == FACE_COUNT - 1);
+        unsigned int* out = lineIndices.extend(4 * (size_t)cellCount, facesAfter(face));
         for (unsigned int c = 0; c < cellCount; ++c) {
             const unsigned int b = base + 4 * c; // corners in the order TL, BL, TR, BR
             writeCellLines(out + 4 * c, sides, b, b + 1, b + 2, b + 3);
@@ -333,18 +339,18 @@ void Cubesphere::buildVerticesFlat()
 void Cubesphere::appendDerivedFaceVertices(int face, unsigned int plusXVertexCount)
 {
     const size_t count = plusXVertexCount;
-    const bool lastFace = face == FACE_COUNT - 1;
+    const size_t after = facesAfter(face);
     FaceVertexOutput out;
-    out.positions = vertices.extend(3 * count, lastFace);
-    out.normals = normals.extend(3 * count, lastFace);
-    out.texCoords = texCoords.extend(2 * count, lastFace);
-    out.interleaved = interleavedVertices.extend(8 * count, lastFace);
+    out.positions = vertices.extend(3 * count, after);
+    out.normals = normals.extend(3 * count, after);
+    out.texCoords = texCoords.extend(2 * count, after);
+    out.interleaved = interleavedVertices.extend(8 * count, after);
     writeDerivedFace(face, interleavedVertices.data(), count, out);
 }
 
 void Cubesphere::appendDerivedFaceIndices(int face, unsigned int base, unsigned int plusXIndexCount)
 {
-    unsigned int* out = indices.extend(plusXIndexCount, face == FACE_COUNT - 1);
+    unsigned int* out = indices.extend(plusXIndexCount, facesAfter(face));
     const unsigned int* plusX = indices.data();
     for (unsigned int i = 0; i < plusXIndexCount; ++i)
         out[i] = base + plusX[i];

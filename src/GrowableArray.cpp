@@ -1,7 +1,8 @@
-// Block storage of GrowableArray: small blocks from the heap, large ones mapped on their own.
-// On Linux a large block is aligned to 2 MiB and marked for transparent huge pages, and it
-// grows by moving its page tables to a larger aligned range (mremap), which copies nothing and
-// keeps the huge pages whole. Elsewhere every block comes from the heap and grows by realloc.
+// Block storage of GrowableArray: small blocks from the heap, larger ones mapped on their own.
+// On Linux a mapped block grows by moving its page tables to a larger range (mremap), which
+// copies nothing; a large block is aligned to 2 MiB and marked for transparent huge pages, and
+// stays aligned when it moves, so that its huge pages stay whole. Elsewhere every block comes
+// from the heap and grows by realloc.
 #include "GrowableArray.h"
 
 #include <algorithm>
@@ -24,7 +25,20 @@ void* heapAllocate(size_t bytes)
     return block;
 }
 
+void* heapResize(void* block, size_t newBytes)
+{
+    void* moved = std::realloc(block, newBytes ? newBytes : 1);
+    if (!moved)
+        throw std::bad_alloc();
+    return moved;
+}
+
 #if GROWABLE_BLOCK_MAPPED
+
+bool isMapped(size_t bytes)
+{
+    return bytes >= MAPPED_BYTES;
+}
 
 bool isLarge(size_t bytes)
 {
@@ -40,15 +54,20 @@ size_t mappedSize(size_t bytes)
     return (bytes + page - 1) / page * page;
 }
 
+char* mapAnywhere(size_t size)
+{
+    void* range = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (range == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<char*>(range);
+}
+
 // A fresh range of `size` bytes (whole pages) starting on a 2 MiB boundary: a larger range is
 // mapped and its ends beyond the boundaries are given back.
 char* mapAligned(size_t size)
 {
     const size_t padded = size + LARGE_BYTES;
-    void* range = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (range == MAP_FAILED)
-        throw std::bad_alloc();
-    char* start = static_cast<char*>(range);
+    char* start = mapAnywhere(padded);
     char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + LARGE_BYTES - 1) &
                                             ~uintptr_t(LARGE_BYTES - 1));
     if (aligned > start)
@@ -57,18 +76,25 @@ char* mapAligned(size_t size)
     return aligned;
 }
 
-void* mapLarge(size_t bytes)
+void adviseHugePages(void* block, size_t size)
+{
+    madvise(block, size, MADV_HUGEPAGE); // a hint: without huge pages the block still works
+}
+
+void* map(size_t bytes)
 {
     const size_t size = mappedSize(bytes);
+    if (!isLarge(bytes))
+        return mapAnywhere(size);
     char* block = mapAligned(size);
-    madvise(block, size, MADV_HUGEPAGE); // a hint: without huge pages the block still works
+    adviseHugePages(block, size);
     return block;
 }
 
-// A larger block: the pages already written move with their page tables, to a range that
-// starts on a 2 MiB boundary again so that huge pages stay whole; the added tail is faulted in
-// on first touch. A smaller one keeps its place and gives back its end.
-void* remapLarge(void* block, size_t oldBytes, size_t newBytes)
+// A larger block: the pages already written move with their page tables, and the added tail
+// is faulted in on first touch. A large one moves to a range that starts on a 2 MiB boundary
+// again, so that huge pages stay whole. A smaller block keeps its place and gives back its end.
+void* remap(void* block, size_t oldBytes, size_t newBytes)
 {
     const size_t oldSize = mappedSize(oldBytes), newSize = mappedSize(newBytes);
     if (newSize == oldSize)
@@ -78,12 +104,20 @@ void* remapLarge(void* block, size_t oldBytes, size_t newBytes)
             throw std::bad_alloc();
         return block;
     }
+    if (!isLarge(newBytes)) {
+        void* moved = mremap(block, oldSize, newSize, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED)
+            throw std::bad_alloc();
+        return moved;
+    }
     char* target = mapAligned(newSize); // replaced by the moved pages
     void* moved = mremap(block, oldSize, newSize, MREMAP_MAYMOVE | MREMAP_FIXED, target);
     if (moved == MAP_FAILED) {
         munmap(target, newSize);
         throw std::bad_alloc();
     }
+    if (!isLarge(oldBytes))
+        adviseHugePages(moved, newSize); // the moved range keeps the advice of the old one
     return moved;
 }
 
@@ -95,19 +129,15 @@ void* remapLarge(void* block, size_t oldBytes, size_t newBytes)
 
 void* allocate(size_t bytes)
 {
-    return isLarge(bytes) ? mapLarge(bytes) : heapAllocate(bytes);
+    return isMapped(bytes) ? map(bytes) : heapAllocate(bytes);
 }
 
 void* resize(void* block, size_t oldBytes, size_t newBytes)
 {
-    if (isLarge(oldBytes) && isLarge(newBytes))
-        return remapLarge(block, oldBytes, newBytes);
-    if (!isLarge(oldBytes) && !isLarge(newBytes)) {
-        void* moved = std::realloc(block, newBytes ? newBytes : 1);
-        if (!moved)
-            throw std::bad_alloc();
-        return moved;
-    }
+    if (isMapped(oldBytes) && isMapped(newBytes))
+        return remap(block, oldBytes, newBytes);
+    if (!isMapped(oldBytes) && !isMapped(newBytes))
+        return heapResize(block, newBytes);
     // Between the heap and a mapping of its own: a copy of what fits.
     void* moved = allocate(newBytes);
     std::memcpy(moved, block, std::min(oldBytes, newBytes));
@@ -117,7 +147,7 @@ void* resize(void* block, size_t oldBytes, size_t newBytes)
 
 void release(void* block, size_t bytes) noexcept
 {
-    if (isLarge(bytes))
+    if (isMapped(bytes))
         munmap(block, mappedSize(bytes));
     else
         std::free(block);
@@ -132,10 +162,7 @@ void* allocate(size_t bytes)
 
 void* resize(void* block, size_t, size_t newBytes)
 {
-    void* moved = std::realloc(block, newBytes ? newBytes : 1);
-    if (!moved)
-        throw std::bad_alloc();
-    return moved;
+    return heapResize(block, newBytes);
 }
 
 void release(void* block, size_t) noexcept

@@ -2,12 +2,14 @@
 // Why not std::vector: each time a vector grows it copies everything into a fresh block and
 // frees the old one, and on Linux the fresh pages cost far more than the copy; appending a
 // large mesh to vectors took 3.4 times as long as touching its bytes once. This array keeps
-// small blocks in the heap and gives blocks of 2 MiB and more mappings of their own, on huge
-// pages where the system has them: a growth moves such a block by remapping its pages, so the
-// pages already written are never faulted in again, and each fresh 2 MiB costs one fault
-// instead of 512 (docs/performance.md has the figures).
+// small blocks in the heap and gives larger ones mappings of their own, on huge pages from
+// 2 MiB where the system has them: a growth moves such a block by remapping its pages, so the
+// pages already written are never copied or faulted in again, no freed copy stays resident
+// in the heap, and each fresh 2 MiB costs one fault instead of 512 (docs/performance.md has
+// the figures).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +22,9 @@
 // made or last resized with. Both allocating calls throw std::bad_alloc and then leave the
 // block as it was.
 namespace GrowableBlock {
-// Blocks of this size and more are mappings of their own, starting on a multiple of it.
+// Blocks of this size and more are mappings of their own.
+constexpr size_t MAPPED_BYTES = size_t(32) << 10;
+// Blocks of this size and more start on a multiple of it, marked for huge pages.
 constexpr size_t LARGE_BYTES = size_t(2) << 20;
 void* allocate(size_t bytes);
 void* resize(void* block, size_t oldBytes, size_t newBytes);
@@ -46,14 +50,14 @@ public:
     {
         std::swap(values, other.values);
         std::swap(count, other.count);
-        std::swap(capacity, other.capacity);
+        std::swap(allocated, other.allocated);
     }
 
     // Appends one value. The value is taken by copy, so appending an element of this array
     // is safe even when the block moves.
     void push_back(T value)
     {
-        if (count == capacity)
+        if (count == allocated)
             grow(1);
         values[count++] = value;
     }
@@ -62,23 +66,27 @@ public:
     // values may come from this array.
     void append(std::initializer_list<T> list)
     {
-        if (capacity - count < list.size())
+        if (allocated - count < list.size())
             grow(list.size());
         std::memcpy(values + count, list.begin(), list.size() * sizeof(T));
         count += list.size();
     }
 
-    // Appends `added` values for the caller to write and returns the first of them, growing
-    // at most once; for appending in large pieces. Pointers into the array taken before the
-    // call may be stale after it. For the last piece the block is sized to end with it, so
-    // that the partly filled end of a large array is not faulted in as a whole huge page.
-    T* extend(size_t added, bool lastPiece = false)
+    // `piecesAfter` of extend when the caller does not know how many pieces are to follow.
+    static constexpr size_t UNANNOUNCED = SIZE_MAX;
+
+    // Appends `added` values for the caller to write and returns the first of them, moving
+    // the block at most once; for appending in large pieces. Pointers into the array taken before
+    // the call may be stale after it. A caller that knows how many more pieces of this size it will
+    // append says so in `piecesAfter` (0 for the last piece): the block then never reaches past the
+    // values announced, so that no huge page is faulted in beyond the array's end, and the last
+    // piece leaves the block ending with it.
+    T* extend(size_t added, size_t piecesAfter = UNANNOUNCED)
     {
         const size_t needed = checkedSum(count, added);
-        if (lastPiece && needed != capacity)
-            growTo(needed);
-        else if (capacity - count < added)
-            grow(added);
+        const size_t announced = announcedSize(needed, added, piecesAfter);
+        if (allocated < needed || allocated > announced)
+            growTo(capacityFor(needed, announced));
         T* first = values + count;
         count = needed;
         return first;
@@ -88,12 +96,13 @@ public:
     void release()
     {
         if (values)
-            GrowableBlock::release(values, capacity * sizeof(T));
+            GrowableBlock::release(values, allocated * sizeof(T));
         values = nullptr;
-        count = capacity = 0;
+        count = allocated = 0;
     }
 
     size_t size() const { return count; }
+    size_t capacity() const { return allocated; }
     bool empty() const { return count == 0; }
     T* data() { return values; }
     const T* data() const { return values; }
@@ -101,29 +110,48 @@ public:
     const T& operator[](size_t i) const { return values[i]; }
 
 private:
-    // Makes room for `added` more values by doubling the capacity, like std::vector, or by
-    // growing to exactly the size needed when doubling is not enough. A large block is filled
-    // to its last whole huge page. Out of line, so that the appends stay small.
+    // Makes room for `added` more values. Out of line, so that the appends stay small.
     [[gnu::noinline]] void grow(size_t added)
     {
-        const size_t needed = checkedSum(count, added);
-        const size_t doubled = capacity ? 2 * capacity : 16;
+        growTo(capacityFor(checkedSum(count, added), UNANNOUNCED));
+    }
+
+    // The capacity for `needed` values: doubled, like std::vector, or exactly what is needed
+    // when doubling is not enough; a large block filled to its last whole huge page; and
+    // never more than the values `announced` (UNANNOUNCED when unknown). A block announced to
+    // become large is made large at once, so that it is never copied out of the heap later,
+    // when it holds more.
+    size_t capacityFor(size_t needed, size_t announced) const
+    {
+        const size_t doubled = allocated ? 2 * allocated : 16;
         size_t newCapacity = doubled > needed && doubled <= SIZE_MAX / sizeof(T) ? doubled : needed;
         const size_t mask = GrowableBlock::LARGE_BYTES - 1;
-        if (newCapacity * sizeof(T) >= GrowableBlock::LARGE_BYTES &&
-            newCapacity <= (SIZE_MAX - mask) / sizeof(T))
+        const auto isLarge = [](size_t values) {
+            return values >= GrowableBlock::LARGE_BYTES / sizeof(T);
+        };
+        const bool large = isLarge(newCapacity) || (announced != UNANNOUNCED && isLarge(announced));
+        if (large && newCapacity <= (SIZE_MAX - mask) / sizeof(T))
             newCapacity = ((newCapacity * sizeof(T) + mask) & ~mask) / sizeof(T);
-        growTo(newCapacity);
+        return std::min(newCapacity, announced);
+    }
+
+    // The values the array will hold once `piecesAfter` more pieces of `added` follow the one
+    // that makes `needed`; UNANNOUNCED when unknown or beyond a size_t.
+    static size_t announcedSize(size_t needed, size_t added, size_t piecesAfter)
+    {
+        if (piecesAfter == UNANNOUNCED || (added && piecesAfter > (SIZE_MAX - 1 - needed) / added))
+            return UNANNOUNCED;
+        return needed + piecesAfter * added;
     }
 
     // Moves the values to a block of exactly `newCapacity` values (at least `count`).
     [[gnu::noinline]] void growTo(size_t newCapacity)
     {
         const size_t bytes = newCapacity * sizeof(T);
-        void* moved = values ? GrowableBlock::resize(values, capacity * sizeof(T), bytes)
+        void* moved = values ? GrowableBlock::resize(values, allocated * sizeof(T), bytes)
                              : GrowableBlock::allocate(bytes);
         values = static_cast<T*>(moved);
-        capacity = newCapacity;
+        allocated = newCapacity;
     }
 
     // count + added values, refused when their bytes would not fit in a size_t.
@@ -140,10 +168,10 @@ private:
             return;
         values = static_cast<T*>(GrowableBlock::allocate(other.count * sizeof(T)));
         std::memcpy(values, other.values, other.count * sizeof(T));
-        count = capacity = other.count;
+        count = allocated = other.count;
     }
 
     T* values = nullptr;
     size_t count = 0;
-    size_t capacity = 0;
+    size_t allocated = 0;
 };

@@ -96,7 +96,7 @@ TEST(GrowableArray, ExtendKeepsValuesAcrossEveryKindOfMove)
     }
     for (int p = 0; p < 20; ++p) // doubling now leaves room well past the last piece
         array.push_back((unsigned int)array.size());
-    unsigned int* last = array.extend(7, true);
+    unsigned int* last = array.extend(7, 0);
     for (unsigned int i = 0; i < 7; ++i)
         last[i] = (unsigned int)(last - array.data()) + i;
 
@@ -108,10 +108,71 @@ TEST(GrowableArray, ExtendKeepsValuesAcrossEveryKindOfMove)
     EXPECT_EQ(array[array.size() - 1], 42u);
 }
 
+// Pieces announced ahead, as the mesh announces its faces: the block never holds more than
+// the values announced, so that no huge page past the array's end is ever faulted in, and the
+// last piece leaves it ending with its values.
+TEST(GrowableArray, AnnouncedPiecesNeverTakeMoreThanTheValuesAnnounced)
+{
+    struct Case
+    {
+        const char* what;
+        size_t appendedFirst; // one by one, before the pieces
+        size_t piece;
+        size_t pieces;
+    };
+    const Case cases[] = {
+        {"all in the heap", 0, 1000, 6},                      // 24 KB in all
+        {"a mapping of its own, no huge page", 0, 20000, 6},  // 480 KB
+        {"just past one huge page", 0, 90000, 6},             // 2.16 MB
+        {"pieces across huge-page boundaries", 0, 300000, 6}, // 1.2 MB a piece
+        {"after doubling left more room", 100001, 300000, 4}, // room for 262144 at first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GrowableArray<unsigned int> array;
+        for (unsigned int i = 0; i < c.appendedFirst; ++i)
+            array.push_back(i);
+        const size_t announced = c.appendedFirst + c.pieces * c.piece;
+        for (size_t p = 0; p < c.pieces; ++p) {
+            unsigned int* out = array.extend(c.piece, c.pieces - 1 - p);
+            const unsigned int first = (unsigned int)(out - array.data());
+            for (size_t i = 0; i < c.piece; ++i)
+                out[i] = first + (unsigned int)i;
+            ASSERT_LE(array.capacity(), announced) << "after piece " << p;
+        }
+        EXPECT_EQ(array.capacity(), array.size());
+        ASSERT_EQ(array.size(), announced);
+        for (size_t i = 0; i < array.size(); ++i)
+            ASSERT_EQ(array[i], i) << "at " << i;
+    }
+}
+
+// A last piece may shrink a block into a smaller kind of storage (a huge-page mapping into a
+// small mapping, a small mapping into the heap); the values survive that and growing out of it
+// again.
+TEST(GrowableArray, ShrinkingIntoSmallerStorageAndGrowingAgainKeepsEveryValue)
+{
+    // 300000 values leave room for 524288 (2 MiB, huge pages); 5000 leave room for 8192
+    // (32 KiB, the smallest mapping of its own).
+    for (unsigned int count : {300000u, 5000u}) {
+        SCOPED_TRACE(count);
+        GrowableArray<unsigned int> array;
+        for (unsigned int i = 0; i < count; ++i)
+            array.push_back(i);
+        ASSERT_GT(array.capacity(), array.size());
+        array.extend(0, 0);
+        EXPECT_EQ(array.capacity(), array.size());
+        for (unsigned int i = count; i < 3 * count; ++i)
+            array.push_back(i);
+        for (unsigned int i = 0; i < 3 * count; ++i)
+            ASSERT_EQ(array[i], i) << "at " << i;
+    }
+}
+
 TEST(GrowableArray, LargeCopiesAreDeep)
 {
     GrowableArray<float> original;
-    float* out = original.extend(3u << 20, true); // 12 MB, a block of its own
+    float* out = original.extend(3u << 20, 0); // 12 MB, a block of its own
     for (size_t i = 0; i < original.size(); ++i)
         out[i] = (float)i;
     GrowableArray<float> copy(original);
