@@ -367,13 +367,16 @@ TEST(ExportOptions, FacesAndUnlitTexture)
 }
 
 // Companions take OUTPUT's name without its extension, in OUTPUT's directory; a dot in a
-// directory name is not an extension.
+// directory name is not an extension. Spaces and '#' would cut the names in "mtllib" and
+// "map_Kd" lines, so the companions' names have '_' there (the directory keeps its own).
 TEST(ExportOptions, CompanionFilesAreNamedAfterTheOutput)
 {
     const std::vector<std::array<std::string, 3>> cases = {
         {"earth.obj", "earth.mtl", "earth_pos_x.png"},
         {"out/v1.2/earth.OBJ", "out/v1.2/earth.mtl", "out/v1.2/earth_pos_x.png"},
         {"v1.2/mesh", "v1.2/mesh.mtl", "v1.2/mesh_pos_x.png"},
+        {"my planet.obj", "my_planet.mtl", "my_planet_pos_x.png"},
+        {"out dir/a#1\tb.obj", "out dir/a_1_b.mtl", "out dir/a_1_b_pos_x.png"},
     };
     for (const auto& [output, library, firstTexture] : cases) {
         ObjCompanions companions = objCompanions(output);

@@ -7,6 +7,7 @@
 #include "MeshExport.h"
 #include "NumberParse.h"
 
+#include <cctype>
 #include <filesystem>
 #include <optional>
 
@@ -175,15 +176,27 @@ private:
 
 } // namespace
 
+// OUTPUT's name without its extension, fit to be named in an OBJ or MTL line: "mtllib" lists
+// file names separated by spaces and "#" starts a comment, so readers would cut a name at
+// either.
+std::string companionStem(const std::filesystem::path& output)
+{
+    std::string stem = output.stem().string();
+    for (char& c : stem)
+        if (std::isspace((unsigned char)c) || c == '#')
+            c = '_';
+    return stem;
+}
+
 ObjCompanions objCompanions(const std::string& outputPath)
 {
-    std::filesystem::path output(outputPath);
+    const std::filesystem::path output(outputPath);
+    const std::string stem = companionStem(output);
     ObjCompanions companions;
-    companions.materialLibrary = std::filesystem::path(output).replace_extension(".mtl").string();
-    for (size_t face = 0; face < companions.textures.size(); ++face) {
-        std::string name = output.stem().string() + "_" + FACE_NAMES[face] + ".png";
-        companions.textures[face] = (output.parent_path() / name).string();
-    }
+    companions.materialLibrary = (output.parent_path() / (stem + ".mtl")).string();
+    for (size_t face = 0; face < companions.textures.size(); ++face)
+        companions.textures[face] =
+            (output.parent_path() / (stem + "_" + FACE_NAMES[face] + ".png")).string();
     return companions;
 }
 
@@ -231,7 +244,8 @@ std::string exportUsage(const std::string& programName)
            "vertex, so the planet looks as the viewer shows it. A GLB then has one primitive\n"
            "per face and embeds the images as PNG. An OBJ file gets a material library beside\n"
            "it, named like OUTPUT with .mtl, and six PNG files named like OUTPUT with _pos_x.png\n"
-           "... _neg_z.png, one \"usemtl\" per face group.\n"
+           "... _neg_z.png, one \"usemtl\" per face group; spaces and '#' in their names become\n"
+           "'_', since OBJ and MTL lines would cut a name there.\n"
            "\n"
            "The file is written beside OUTPUT under a temporary name and renamed when complete,\n"
            "so a failed export leaves any earlier OUTPUT untouched; with companion files, all of\n"

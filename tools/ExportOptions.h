@@ -31,8 +31,9 @@ struct ParsedOptions
 };
 
 // The files a textured OBJ export writes beside OUTPUT: "NAME.mtl" and "NAME_pos_x.png" to
-// "NAME_neg_z.png", where NAME is OUTPUT without its extension. Paths as OUTPUT gives its
-// directory; the OBJ and the library name the others by file name alone.
+// "NAME_neg_z.png", where NAME is OUTPUT without its extension and with spaces and '#' made
+// '_'. Paths as OUTPUT gives its directory; the OBJ and the library name the others by file
+// name alone.
 struct ObjCompanions
 {
     std::string materialLibrary;
