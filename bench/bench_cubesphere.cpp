@@ -320,9 +320,10 @@ void peakMemory(benchmark::State& state, bool smooth)
     const std::string command =
         std::string(BUILD_ONCE_PROGRAM) + " " + std::to_string(s) + (smooth ? " smooth" : " flat");
     std::vector<double> ratios;
+    unsigned long long arrays = 0;
     for (auto _ : state) {
         FILE* run = popen(command.c_str(), "r");
-        unsigned long long arrays = 0, rise = 0;
+        unsigned long long rise = 0;
         const bool read =
             run && fscanf(run, "array bytes: %llu (%*[^)]) peak rise: %llu", &arrays, &rise) == 2;
         if (run)
@@ -335,7 +336,7 @@ void peakMemory(benchmark::State& state, bool smooth)
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["peak_over_arrays"] = ratios[ratios.size() / 2];
-    state.counters["arrays_MB"] = (double)meshBytes((size_t)s, smooth).total() / 1e6;
+    state.counters["arrays_MB"] = (double)arrays / 1e6;
 }
 
 void BM_PeakMemorySmooth(benchmark::State& state)
@@ -352,6 +353,12 @@ void subdivisions(benchmark::internal::Benchmark* b)
     b->Arg(40)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// From small meshes, where the allocator's own pages weigh most, to the largest.
+void peakMemorySubdivisions(benchmark::internal::Benchmark* b)
+{
+    b->DenseRange(20, 200, 20)->Arg(256)->Arg(1024)->Iterations(5)->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 BENCHMARK(BM_BuildSmooth)->Apply(subdivisions);
@@ -363,18 +370,8 @@ BENCHMARK(BM_AllocateAndTouchFlat)->Apply(subdivisions);
 BENCHMARK(BM_VectorAppendFlat)->Apply(subdivisions);
 BENCHMARK(BM_WarmMemcpyFlat)->Apply(subdivisions);
 BENCHMARK(BM_ThreeJsRecipe)->Apply(subdivisions);
-BENCHMARK(BM_PeakMemorySmooth)
-    ->DenseRange(20, 200, 20)
-    ->Arg(256)
-    ->Arg(1024)
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeakMemoryFlat)
-    ->DenseRange(20, 200, 20)
-    ->Arg(256)
-    ->Arg(1024)
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemorySmooth)->Apply(peakMemorySubdivisions);
+BENCHMARK(BM_PeakMemoryFlat)->Apply(peakMemorySubdivisions);
 BENCHMARK(BM_ThreeJsRecipeInNode)
     ->Arg(40)
     ->Arg(256)
