@@ -117,7 +117,7 @@ void* remap(void* block, size_t oldBytes, size_t newBytes)
         throw std::bad_alloc();
     }
     if (!isLarge(oldBytes))
-        adviseHugePages(moved, newSize); // the moved range keeps the advice of the old one
+        adviseHugePages(moved, newSize); // a moved range keeps its old advice: a small one had none
     return moved;
 }
 
