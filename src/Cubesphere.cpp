@@ -110,9 +110,10 @@ inline void writeCellLines(unsigned int* out, CellSides sides, unsigned int topL
 
 } // namespace
 
-Cubesphere::Cubesphere(float radius, int subdivision, bool smooth)
+Cubesphere::Cubesphere(float radius, int subdivision, bool smooth, Projection projection)
     : radius(radius), subdivision(subdivision > 0 ? subdivision : 1), smooth(smooth),
-      interleavedStride(32), vertexCountPerRow((unsigned int)this->subdivision + 1)
+      projection(projection), interleavedStride(32),
+      vertexCountPerRow((unsigned int)this->subdivision + 1)
 {
     build();
 }
@@ -141,6 +142,12 @@ void Cubesphere::setSmooth(bool smooth)
     if (this->smooth == smooth)
         return;
     this->smooth = smooth;
+    build();
+}
+
+void Cubesphere::setProjection(Projection projection)
+{
+    this->projection = projection;
     build();
 }
 
@@ -184,7 +191,11 @@ void Cubesphere::printSelf() const
               << "   Index Count: " << getIndexCount() << "\n"
               << "  Vertex Count: " << getVertexCount() << "\n"
               << "  Normal Count: " << getNormalCount() << "\n"
-              << "TexCoord Count: " << getTexCoordCount() << std::endl;
+              << "TexCoord Count: " << getTexCoordCount() << "\n";
+    // The default's block stays as it always was.
+    if (projection != Projection::Equiangular)
+        std::cout << "    Projection: " << projectionName(projection) << "\n";
+    std::cout << std::flush;
 }
 
 ///////////////////////////////////////////////////////////////////////////////
@@ -228,13 +239,36 @@ std::vector<float> Cubesphere::getUnitPositiveX(unsigned int pointsPerRow)
     return grid;
 }
 
+std::vector<float> Cubesphere::getUnitPositiveX(unsigned int pointsPerRow, Projection projection)
+{
+    if (projection == Projection::Equiangular || pointsPerRow < 2)
+        return getUnitPositiveX(pointsPerRow);
+
+    // Row i runs from a = 1 at the top (+Y) downwards, column j from b = 1 at the left (+Z).
+    std::vector<double> coordinates(pointsPerRow);
+    for (unsigned int i = 0; i < pointsPerRow; ++i)
+        coordinates[i] = gridCoordinate(i, pointsPerRow - 1);
+
+    std::vector<float> grid(3 * (size_t)pointsPerRow * pointsPerRow);
+    float* out = grid.data();
+    for (unsigned int i = 0; i < pointsPerRow; ++i) {
+        for (unsigned int j = 0; j < pointsPerRow; ++j, out += 3) {
+            double p[3];
+            mapPositiveX(projection, coordinates[i], coordinates[j], p);
+            for (int c = 0; c < 3; ++c)
+                out[c] = (float)p[c];
+        }
+    }
+    return grid;
+}
+
 ///////////////////////////////////////////////////////////////////////////////
 // smooth build: grid points shared by the cells of a face, normal = direction from the centre
 ///////////////////////////////////////////////////////////////////////////////
 void Cubesphere::buildVerticesSmooth()
 {
     const unsigned int n = vertexCountPerRow;
-    const std::vector<float> unit = getUnitPositiveX(n);
+    const std::vector<float> unit = getUnitPositiveX(n, projection);
     clearArrays();
 
     const float steps = (float)(n - 1);
@@ -282,7 +316,7 @@ void Cubesphere::buildVerticesSmooth()
 void Cubesphere::buildVerticesFlat()
 {
     const unsigned int n = vertexCountPerRow;
-    const std::vector<float> unit = getUnitPositiveX(n);
+    const std::vector<float> unit = getUnitPositiveX(n, projection);
     clearArrays();
 
     const float steps = (float)(n - 1);

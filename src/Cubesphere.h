@@ -1,27 +1,32 @@
-// A sphere meshed from the six faces of a cube, each face an equi-angular grid pushed onto the
-// sphere; smooth (shared grid points) or flat (one normal per cell), with an interleaved array.
+// A sphere meshed from the six faces of a cube, each face a grid pushed onto the sphere by one
+// of the projections (equi-angular by default); smooth (shared grid points) or flat (one normal
+// per cell), with an interleaved array.
 #pragma once
 
 #include <vector>
 
 #include "GrowableArray.h"
+#include "Projection.h"
 
 class Cubesphere
 {
 public:
     // A subdivision of zero or less becomes 1.
-    Cubesphere(float radius, int subdivision, bool smooth);
+    Cubesphere(float radius, int subdivision, bool smooth,
+               Projection projection = Projection::Equiangular);
 
     // Each setter rebuilds the whole mesh, even for an unchanged value (except setSmooth).
     void setRadius(float radius);
     void setSideLength(float side);
     void setSubdivision(int subdivision);
     void setSmooth(bool smooth);
+    void setProjection(Projection projection);
 
     float getRadius() const { return radius; }
     float getSideLength() const { return (float)(radius * 2 / 1.7320508075688772); }
     int getSubdivision() const { return subdivision; }
     bool getSmooth() const { return smooth; }
+    Projection getProjection() const { return projection; }
 
     unsigned int getVertexCount() const { return (unsigned int)vertices.size() / 3; }
     unsigned int getNormalCount() const { return (unsigned int)normals.size() / 3; }
@@ -88,6 +93,9 @@ public:
     // The +X face grid of n x n unit vectors, row-major: row 0 at the top (+Y), column 0 at the
     // left (+Z), evenly spaced in angle. n = 1 gives the face centre.
     static std::vector<float> getUnitPositiveX(unsigned int pointsPerRow);
+    // The same grid, rows and columns, under any projection; the equi-angular one is exactly
+    // the grid above.
+    static std::vector<float> getUnitPositiveX(unsigned int pointsPerRow, Projection projection);
 
     // Unit normal of the triangle p1, p2, p3 (counter-clockwise seen from the side it points
     // to); (0, 0, 0) for a degenerate triangle.
@@ -102,9 +110,18 @@ private:
     void clearArrays();
 
     // Inline: the builds call them once or more per vertex.
-    void addVertex(float x, float y, float z) { vertices.append({x, y, z}); }
-    void addNormal(float x, float y, float z) { normals.append({x, y, z}); }
-    void addTexCoord(float s, float t) { texCoords.append({s, t}); }
+    void addVertex(float x, float y, float z)
+    {
+        vertices.append({x, y, z});
+    }
+    void addNormal(float x, float y, float z)
+    {
+        normals.append({x, y, z});
+    }
+    void addTexCoord(float s, float t)
+    {
+        texCoords.append({s, t});
+    }
     void addIndices(unsigned int i1, unsigned int i2, unsigned int i3)
     {
         indices.append({i1, i2, i3});
@@ -130,6 +147,7 @@ private:
     float radius;
     int subdivision;
     bool smooth;
+    Projection projection;
     GrowableArray<float> vertices;
     GrowableArray<float> normals;
     GrowableArray<float> texCoords;
