@@ -57,17 +57,16 @@ double cornerCosine(Point p, Point q, Point r)
     return std::fabs(dot(tq, tr)) / std::sqrt(dot(tq, tq) * dot(tr, tr));
 }
 
-// The +X face's (s + 1) x (s + 1) points, row by row as the mesh has them.
-std::vector<Point> facePoints(Projection projection, unsigned int s)
+// Rows [firstRow, endRow) of the +X face's (s + 1) x (s + 1) points, as the mesh has them.
+void computePoints(Projection projection, unsigned int s, unsigned int firstRow,
+                   unsigned int endRow, Point* points)
 {
-    std::vector<Point> points((size_t)(s + 1) * (s + 1));
-    for (unsigned int i = 0; i <= s; ++i)
+    for (unsigned int i = firstRow; i < endRow; ++i)
         for (unsigned int j = 0; j <= s; ++j) {
             double p[3];
             mapPositiveX(projection, gridCoordinate(i, s), gridCoordinate(j, s), p);
             points[(size_t)i * (s + 1) + j] = {p[0], p[1], p[2]};
         }
-    return points;
 }
 
 // Extremes over some rows of cells, edges and diagonals as squared chords. Minima and maxima do not
@@ -142,19 +141,28 @@ unsigned int threadCount(unsigned int requested, unsigned int rows)
 #endif
 }
 
-// Runs measureRows over the face in `threads` bands of rows.
-Extremes measureFace(const std::vector<Point>& points, unsigned int s, unsigned int threads,
-                     double* areas)
+// Runs work(firstRow, endRow) over `rows` rows in `threads` bands, the first in this thread.
+template <typename Work> void inBands(unsigned int rows, unsigned int threads, const Work& work)
 {
-    std::vector<Extremes> bands(threads);
     std::vector<std::thread> workers;
     for (unsigned int t = 1; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            bands[t] = measureRows(points, s, s * t / threads, s * (t + 1) / threads, areas);
-        });
-    bands[0] = measureRows(points, s, 0, s / threads, areas);
+        workers.emplace_back([&, t] { work(t, rows * t / threads, rows * (t + 1) / threads); });
+    work(0, 0, rows / threads);
     for (std::thread& worker : workers)
         worker.join();
+}
+
+// The face's extremes, and its cells' areas written to `areas`.
+Extremes measureFace(Projection projection, unsigned int s, unsigned int threads, double* areas)
+{
+    std::vector<Point> points((size_t)(s + 1) * (s + 1));
+    inBands(s + 1, threads, [&](unsigned int, unsigned int first, unsigned int end) {
+        computePoints(projection, s, first, end, points.data());
+    });
+    std::vector<Extremes> bands(threads);
+    inBands(s, threads, [&](unsigned int band, unsigned int first, unsigned int end) {
+        bands[band] = measureRows(points, s, first, end, areas);
+    });
     Extremes all;
     for (const Extremes& band : bands)
         all.add(band);
@@ -188,7 +196,7 @@ CellMetrics measureCells(Projection projection, int subdivision, unsigned int th
     metrics.cellAreas.resize(FACE_COUNT * cellsPerFace);
     double* plusX = metrics.cellAreas.data();
 
-    const Extremes e = measureFace(facePoints(projection, s), s, threadCount(threads, s), plusX);
+    const Extremes e = measureFace(projection, s, threadCount(threads, s), plusX);
     for (int face = 1; face < FACE_COUNT; ++face)
         std::copy(plusX, plusX + cellsPerFace, plusX + face * cellsPerFace);
 
