@@ -79,20 +79,27 @@ TEST(CellMetrics, SixFacesCoverTheSphere)
     }
 }
 
-// One cell a face is the cube's face on the sphere under every projection: six equal squares
-// with three meeting at each corner, so every corner angle is 120 degrees.
-TEST(CellMetrics, OneCellAFaceIsTheSphericalCube)
+// Figures known exactly. One cell a face is the cube's face on the sphere under every
+// projection: six equal squares, three meeting at each corner at 120 degrees. Two cells a face
+// split it along its centre lines into four equal cells whose edges are 45 degrees (centre to
+// edge middle) and 35.26 degrees (edge middle to corner, acos(2 / sqrt 6)), and whose
+// diagonals are 54.74 degrees (centre to corner, acos(1 / sqrt 3)) and 60 degrees.
+TEST(CellMetrics, OneAndTwoCellsAFaceHaveExactFigures)
 {
+    const double degree = PI / 180;
+    const double edgeRatio = 45 * degree / std::acos(2 / std::sqrt(6.0));
+    const double diagonalRatio = 60 * degree / std::acos(1 / std::sqrt(3.0));
     for (Projection projection : PROJECTIONS) {
-        for (int s : {0, 1}) {
+        for (int s : {0, 1, 2}) {
             SCOPED_TRACE(std::string(projectionName(projection)) + " s = " + std::to_string(s));
             const CellMetrics m = measureCells(projection, s);
-            ASSERT_EQ(m.cellAreas.size(), 6u);
+            const int cells = s == 2 ? 4 : 1;
+            ASSERT_EQ(m.cellAreas.size(), 6u * cells);
             for (double area : m.cellAreas)
-                EXPECT_NEAR(area, 4 * PI / 6, 1e-12);
+                EXPECT_NEAR(area, 4 * PI / 6 / cells, 1e-12);
             EXPECT_NEAR(m.areaRatio, 1, 1e-12);
-            EXPECT_NEAR(m.edgeRatio, 1, 1e-12);
-            EXPECT_NEAR(m.diagonalRatio, 1, 1e-12);
+            EXPECT_NEAR(m.edgeRatio, s == 2 ? edgeRatio : 1, 1e-12);
+            EXPECT_NEAR(m.diagonalRatio, s == 2 ? diagonalRatio : 1, 1e-12);
             EXPECT_NEAR(m.maxAngleDeviationDegrees, 30, 1e-9);
             EXPECT_EQ(m.blockAreaRatio, 0);
         }

@@ -411,10 +411,15 @@ TEST(MeshProjections, MoveOnlyThePoints)
                 }
             }
 
-            Cubesphere changed(1.0f, 2, smooth);
+            Cubesphere changed(1.0f, 6, smooth, Projection::Cube);
             changed.setProjection(projection);
-            changed.setSubdivision(6);
             EXPECT_EQ(changed.getProjection(), projection);
+            EXPECT_EQ(floats(changed.getInterleavedVertices(), 8 * v),
+                      floats(sphere.getInterleavedVertices(), 8 * v));
+            changed.setSubdivision(2);
+            changed.setSmooth(!smooth);
+            changed.setSmooth(smooth);
+            changed.setSubdivision(6);
             EXPECT_EQ(floats(changed.getInterleavedVertices(), 8 * v),
                       floats(sphere.getInterleavedVertices(), 8 * v));
         }
