@@ -2,6 +2,8 @@
 // other five faces are rotations of it, with the same cells.
 #include "CellMetrics.h"
 
+#include "FaceSet.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,7 +11,7 @@
 
 namespace {
 
-const int FACE_COUNT = 6;
+using faceset::FACE_COUNT;
 const int BLOCK = 8; // cells along each side of a block for blockAreaRatio
 const double PI = 3.14159265358979323846;
 

@@ -239,6 +239,41 @@ std::vector<float> Cubesphere::getUnitPositiveX(unsigned int pointsPerRow)
     return grid;
 }
 
+namespace {
+
+// One grid row of points for the cell coordinate a: the left half computed, the right half its
+// mirror image in z.
+void writeGridRow(Projection projection, double a, const std::vector<double>& coordinates,
+                  float* row)
+{
+    const size_t steps = coordinates.size() - 1;
+    for (size_t j = 0; 2 * j <= steps; ++j) {
+        double p[3];
+        mapPositiveX(projection, a, coordinates[j], p);
+        float* point = row + 3 * j;
+        float* mirror = row + 3 * (steps - j);
+        point[0] = mirror[0] = (float)p[0];
+        point[1] = mirror[1] = (float)p[1];
+        mirror[2] = -(float)p[2];
+        point[2] = (float)p[2]; // last: the centre column is its own mirror, with z = +0
+    }
+}
+
+// A grid row as the mirror image in y of another.
+void mirrorGridRow(const float* source, size_t points, float* row)
+{
+    for (size_t k = 0; k < 3 * points; k += 3) {
+        row[k] = source[k];
+        row[k + 1] = -source[k + 1];
+        row[k + 2] = source[k + 2];
+    }
+}
+
+} // namespace
+
+// Every projection is symmetric in y and in z, so the lower rows mirror the upper ones and the
+// right half of a row its left half: a quarter of the points is computed, and the mesh is
+// exactly symmetric.
 std::vector<float> Cubesphere::getUnitPositiveX(unsigned int pointsPerRow, Projection projection)
 {
     if (projection == Projection::Equiangular || pointsPerRow < 2)
@@ -250,27 +285,14 @@ std::vector<float> Cubesphere::getUnitPositiveX(unsigned int pointsPerRow, Proje
     for (unsigned int i = 0; i < pointsPerRow; ++i)
         coordinates[i] = gridCoordinate(i, steps);
 
-    // Every projection is symmetric in y and in z: the lower half of the rows and the right
-    // half of each row are mirror images, which also keeps the mesh exactly symmetric.
-    std::vector<float> grid(3 * (size_t)pointsPerRow * pointsPerRow);
+    const size_t rowFloats = 3 * (size_t)pointsPerRow;
+    std::vector<float> grid(rowFloats * pointsPerRow);
     for (unsigned int i = 0; i < pointsPerRow; ++i) {
-        float* row = &grid[3 * (size_t)i * pointsPerRow];
-        if (2 * i > steps) {
-            const float* mirror = &grid[3 * (size_t)(steps - i) * pointsPerRow];
-            for (unsigned int k = 0; k < 3 * pointsPerRow; k += 3)
-                row[k] = mirror[k], row[k + 1] = -mirror[k + 1], row[k + 2] = mirror[k + 2];
-            continue;
-        }
-        for (unsigned int j = 0; 2 * j <= steps; ++j) {
-            double p[3];
-            mapPositiveX(projection, coordinates[i], coordinates[j], p);
-            float* point = row + 3 * j;
-            float* mirror = row + 3 * (steps - j);
-            point[0] = mirror[0] = (float)p[0];
-            point[1] = mirror[1] = (float)p[1];
-            mirror[2] = -(float)p[2];
-            point[2] = (float)p[2]; // last: the centre column is its own mirror, with z = +0
-        }
+        float* row = &grid[rowFloats * i];
+        if (2 * i > steps)
+            mirrorGridRow(&grid[rowFloats * (steps - i)], pointsPerRow, row);
+        else
+            writeGridRow(projection, coordinates[i], coordinates, row);
     }
     return grid;
 }

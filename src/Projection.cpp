@@ -31,7 +31,7 @@ double quadratic(double x)
 }
 
 // Each coordinate of the cube point (x, y, z) scaled by a factor of the other two, which lands
-// the point on the unit sphere.
+// the point on the unit sphere (normalised all the same, against rounding).
 void spherify(double x, double y, double z, double out[3])
 {
     const double x2 = x * x, y2 = y * y, z2 = z * z;
