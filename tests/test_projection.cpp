@@ -2,6 +2,7 @@
 // give, and the equal-area one against its published forward formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -50,8 +51,9 @@ TEST(ProjectionNames, ParseBackInTableOrderAndStepAround)
         EXPECT_FALSE(parseProjection(wrong).has_value()) << "'" << wrong << "'";
 }
 
-// Every projection keeps the cube's corners, edge middles and face centre, gives unit vectors,
-// and keeps each coordinate's sign and order along the grid lines (no folding).
+// Every projection keeps the cube's corners, edge middles and face centre, gives unit vectors
+// in the +X face (x the largest component), and keeps each coordinate's sign and order along
+// the grid lines (no folding).
 TEST(MapPositiveX, SharedPointsUnitLengthAndOrder)
 {
     const double r3 = 1 / std::sqrt(3.0), r2 = 1 / std::sqrt(2.0);
@@ -69,7 +71,7 @@ TEST(MapPositiveX, SharedPointsUnitLengthAndOrder)
                 const double a = k / 20.0;
                 const Point p = map(projection, a, b);
                 EXPECT_NEAR(p.x * p.x + p.y * p.y + p.z * p.z, 1, 1e-15) << name;
-                EXPECT_GE(p.x, r3 - 1e-15) << name; // +X is the largest component
+                EXPECT_GE(p.x + 1e-15, std::max(std::fabs(p.y), std::fabs(p.z))) << name;
                 EXPECT_EQ(std::signbit(p.y), std::signbit(a)) << name << " a " << a;
                 EXPECT_GT(p.y / p.x, previous) << name << " a " << a << " b " << b;
                 previous = p.y / p.x;
