@@ -249,7 +249,8 @@ std::string exportUsage(const std::string& programName)
            "      --smooth         shared grid points, normals pointing away from the centre\n"
            "                       (the default)\n"
            "      --flat           four vertices and one normal per grid cell\n"
-           "      --projection P   how each face's grid is pushed onto the sphere (default " +
+           "      --projection NAME\n"
+           "                       how each face's grid is pushed onto the sphere (default " +
            projectionName(PROJECTIONS[0]) + "):\n                       " + projectionNames() +
            "\n"
            "  -f, --format FORMAT  obj or glb, whatever the name of OUTPUT\n"
