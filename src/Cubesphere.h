@@ -110,18 +110,9 @@ private:
     void clearArrays();
 
     // Inline: the builds call them once or more per vertex.
-    void addVertex(float x, float y, float z)
-    {
-        vertices.append({x, y, z});
-    }
-    void addNormal(float x, float y, float z)
-    {
-        normals.append({x, y, z});
-    }
-    void addTexCoord(float s, float t)
-    {
-        texCoords.append({s, t});
-    }
+    void addVertex(float x, float y, float z) { vertices.append({x, y, z}); }
+    void addNormal(float x, float y, float z) { normals.append({x, y, z}); }
+    void addTexCoord(float s, float t) { texCoords.append({s, t}); }
     void addIndices(unsigned int i1, unsigned int i2, unsigned int i3)
     {
         indices.append({i1, i2, i3});
