@@ -738,7 +738,8 @@ static void drawScene(const Matrix4& projection, GLuint vao)
     glUseProgram(0);
 }
 
-// The five mappings side by side, each in its own viewport, all with the same camera.
+// The five mappings side by side, each in its own viewport, all with the same camera. The
+// overlay sets the whole window's viewport again.
 static void drawComparison()
 {
     const std::array<Rect, PROJECTION_COUNT> panels = comparisonViewports(fbWidth, fbHeight);
@@ -750,7 +751,6 @@ static void drawComparison()
         const GLuint vao = PROJECTIONS[k] == sphere.getProjection() ? vaoId : panelMeshes[k].vao;
         drawScene(panelPerspective(float(panel.width) / panel.height), vao);
     }
-    applyViewport();
 }
 
 static void drawFrame()
