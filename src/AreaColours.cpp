@@ -44,44 +44,75 @@ Rgb8 areaColour(double log2Ratio)
 
 namespace {
 
-// Each cell's log2 ratio added to its four corners: a cell's six indices (two triangles) name
-// its four vertices, two of them twice.
-void addCellValues(const Cubesphere& mesh, const std::vector<double>& cellValues,
-                   std::vector<double>& sums, std::vector<int>& counts)
+void put(std::vector<unsigned char>& colours, size_t vertex, const Rgb8& colour)
 {
+    unsigned char* out = &colours[4 * vertex];
+    out[0] = colour[0];
+    out[1] = colour[1];
+    out[2] = colour[2];
+    out[3] = 255;
+}
+
+// log2 of each cell's area over the mean, computed where it is used: at a large subdivision
+// an array of them would cost more in fresh pages than the logarithms do.
+class CellValues
+{
+public:
+    explicit CellValues(const CellMetrics& metrics) : metrics(metrics) {}
+    double operator()(size_t cell) const
+    {
+        return std::log2(metrics.cellAreas[cell] / metrics.meanArea);
+    }
+    size_t size() const { return metrics.cellAreas.size(); }
+
+private:
+    const CellMetrics& metrics;
+};
+
+// A smooth mesh's grid points: each the mean of the values of the cells it is a corner of. A
+// cell's six indices (two triangles) name its four corners, two of them twice.
+std::vector<float> meanOverCells(const Cubesphere& mesh, const CellValues& cellValues)
+{
+    std::vector<float> sums(mesh.getVertexCount(), 0.0f);
+    std::vector<unsigned char> counts(mesh.getVertexCount(), 0);
     const unsigned int* indices = mesh.getIndices();
     for (size_t cell = 0; cell < cellValues.size(); ++cell) {
         const unsigned int* corners = indices + 6 * cell;
+        const float value = float(cellValues(cell));
         for (int i = 0; i < 6; ++i) {
             if (std::find(corners, corners + i, corners[i]) != corners + i)
                 continue;
-            sums[corners[i]] += cellValues[cell];
+            sums[corners[i]] += value;
             ++counts[corners[i]];
         }
     }
+    for (size_t v = 0; v < sums.size(); ++v)
+        if (counts[v])
+            sums[v] /= counts[v];
+    return sums;
 }
 
 } // namespace
 
 std::vector<unsigned char> areaVertexColours(const Cubesphere& mesh, const CellMetrics& metrics)
 {
-    const size_t cellCount = metrics.cellAreas.size();
+    const CellValues cellValues(metrics);
+    const size_t cellCount = cellValues.size();
     if (cellCount * 6 != mesh.getIndexCount())
         return {};
-    std::vector<double> cellValues(cellCount);
-    for (size_t cell = 0; cell < cellCount; ++cell)
-        cellValues[cell] = std::log2(metrics.cellAreas[cell] / metrics.meanArea);
 
-    const size_t vertexCount = mesh.getVertexCount();
-    std::vector<double> sums(vertexCount, 0.0);
-    std::vector<int> counts(vertexCount, 0);
-    addCellValues(mesh, cellValues, sums, counts);
-
-    std::vector<unsigned char> colours(4 * vertexCount);
-    for (size_t v = 0; v < vertexCount; ++v) {
-        const Rgb8 colour = areaColour(counts[v] ? sums[v] / counts[v] : 0.0);
-        std::copy(colour.begin(), colour.end(), colours.begin() + 4 * v);
-        colours[4 * v + 3] = 255;
+    std::vector<unsigned char> colours(4 * size_t(mesh.getVertexCount()));
+    if (mesh.getSmooth()) {
+        const std::vector<float> vertexValues = meanOverCells(mesh, cellValues);
+        for (size_t v = 0; v < vertexValues.size(); ++v)
+            put(colours, v, areaColour(vertexValues[v]));
+        return colours;
+    }
+    // a flat mesh's cell k is vertices 4k to 4k + 3
+    for (size_t cell = 0; cell < cellCount; ++cell) {
+        const Rgb8 colour = areaColour(cellValues(cell));
+        for (size_t corner = 0; corner < 4; ++corner)
+            put(colours, 4 * cell + corner, colour);
     }
     return colours;
 }
