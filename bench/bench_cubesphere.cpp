@@ -1,17 +1,21 @@
 // Time of the smooth and flat mesh builds, next to the limits they are judged against:
 // allocating and first touching the output bytes, a warm copy of them, and the common
-// cube-sphere recipe of another library per vertex.
+// cube-sphere recipe of another library per vertex; each projection's build and cell metrics
+// against the equi-angular build.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "CellMetrics.h"
 #include "Cubesphere.h"
 
 namespace {
@@ -314,11 +318,11 @@ void BM_ThreeJsRecipeInNode(benchmark::State& state)
 // cubesphere_build_once, a fresh process that reports how far the build raised its peak
 // resident set, so that no heap left by another build is reused. The counter
 // "peak_over_arrays" (the median of the iterations) is the figure; the time is the runs'.
-void peakMemory(benchmark::State& state, bool smooth)
+void peakMemory(benchmark::State& state, bool smooth, const std::string& projection = "")
 {
     const int s = (int)state.range(0);
-    const std::string command =
-        std::string(BUILD_ONCE_PROGRAM) + " " + std::to_string(s) + (smooth ? " smooth" : " flat");
+    const std::string command = std::string(BUILD_ONCE_PROGRAM) + " " + std::to_string(s) +
+                                (smooth ? " smooth" : " flat") + projection;
     std::vector<double> ratios;
     unsigned long long arrays = 0;
     for (auto _ : state) {
@@ -348,6 +352,113 @@ void BM_PeakMemoryFlat(benchmark::State& state)
     peakMemory(state, false);
 }
 
+// ---- projections ----
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double timedBuild(int s, bool smooth, Projection projection)
+{
+    const auto start = std::chrono::steady_clock::now();
+    auto sphere = std::make_unique<Cubesphere>(1.0f, s, smooth, projection);
+    benchmark::DoNotOptimize(sphere->getInterleavedVertices());
+    const double seconds = secondsSince(start);
+    sphere.reset(); // releasing the arrays is not part of a build
+    return seconds;
+}
+
+// Arguments: subdivision, projection (its place in PROJECTIONS), smooth.
+Projection projectionArgument(benchmark::State& state)
+{
+    const Projection projection = PROJECTIONS[(size_t)state.range(1)];
+    state.SetLabel(projectionName(projection));
+    return projection;
+}
+
+// A projection's build and the equi-angular build of the same mesh in turns, the first of the
+// two alternating, so that the machine's load and the pages freed by the other build reach
+// both alike. The time is the projection's; "over_equiangular" is the ratio of the medians.
+void BM_ProjectionBuild(benchmark::State& state)
+{
+    const int s = (int)state.range(0);
+    const Projection projection = projectionArgument(state);
+    const bool smooth = state.range(2) != 0;
+    std::vector<double> projected, baseline;
+    for (auto _ : state) {
+        const bool baselineFirst = projected.size() % 2 == 0;
+        if (baselineFirst)
+            baseline.push_back(timedBuild(s, smooth, Projection::Equiangular));
+        projected.push_back(timedBuild(s, smooth, projection));
+        if (!baselineFirst)
+            baseline.push_back(timedBuild(s, smooth, Projection::Equiangular));
+        state.SetIterationTime(projected.back());
+    }
+    state.counters["over_equiangular"] = median(projected) / median(baseline);
+    state.counters["equiangular_ms"] = median(baseline) * 1e3;
+}
+
+// The cell metrics of a projection's grid, timed against the smooth build of the same mesh in
+// turns; the counters are the figures the README tabulates and "over_build", the ratio of the
+// median times.
+void BM_CellMetrics(benchmark::State& state)
+{
+    const int s = (int)state.range(0);
+    const Projection projection = projectionArgument(state);
+    std::vector<double> measuring, building;
+    CellMetrics metrics;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        metrics = measureCells(projection, s);
+        benchmark::DoNotOptimize(metrics.cellAreas.data());
+        measuring.push_back(secondsSince(start));
+        state.SetIterationTime(measuring.back());
+        building.push_back(timedBuild(s, true, projection));
+    }
+    state.counters["over_build"] = median(measuring) / median(building);
+    state.counters["area"] = metrics.areaRatio;
+    state.counters["edge"] = metrics.edgeRatio;
+    state.counters["diagonal"] = metrics.diagonalRatio;
+    state.counters["angle_deg"] = metrics.maxAngleDeviationDegrees;
+    state.counters["block_area"] = metrics.blockAreaRatio;
+}
+
+void BM_PeakMemoryProjection(benchmark::State& state)
+{
+    const Projection projection = projectionArgument(state);
+    peakMemory(state, state.range(2) != 0, std::string(" ") + projectionName(projection));
+}
+
+// Every projection at each size, smooth and flat; the smallest size keeps the smoke test's
+// filter "/40/" matching them.
+void projectionBuilds(benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct({{40, 256, 1024}, {0, 1, 2, 3, 4}, {1, 0}})
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+}
+
+void projectionMetrics(benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct({{40, 64, 256, 1024}, {0, 1, 2, 3, 4}})
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+}
+
+void projectionPeakMemory(benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct({{256, 1024}, {0, 1, 2, 3, 4}, {1, 0}})
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+}
+
 void subdivisions(benchmark::internal::Benchmark* b)
 {
     b->Arg(40)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -372,6 +483,9 @@ BENCHMARK(BM_WarmMemcpyFlat)->Apply(subdivisions);
 BENCHMARK(BM_ThreeJsRecipe)->Apply(subdivisions);
 BENCHMARK(BM_PeakMemorySmooth)->Apply(peakMemorySubdivisions);
 BENCHMARK(BM_PeakMemoryFlat)->Apply(peakMemorySubdivisions);
+BENCHMARK(BM_ProjectionBuild)->Apply(projectionBuilds);
+BENCHMARK(BM_CellMetrics)->Apply(projectionMetrics);
+BENCHMARK(BM_PeakMemoryProjection)->Apply(projectionPeakMemory);
 BENCHMARK(BM_ThreeJsRecipeInNode)
     ->Arg(40)
     ->Arg(256)

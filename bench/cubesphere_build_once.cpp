@@ -3,11 +3,12 @@
 // mesh, with one array in a mapping of its own, is built and released first, so that the code
 // is already paged in and only the build's own memory is counted, as in a program that has
 // built a mesh before. bench_cubesphere's BM_PeakMemory* run it.
-// Usage: cubesphere_build_once SUBDIVISION smooth|flat
+// Usage: cubesphere_build_once SUBDIVISION smooth|flat [PROJECTION]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 #include "Cubesphere.h"
 
@@ -44,18 +45,21 @@ unsigned long long arrayBytes(const Cubesphere& sphere)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || (std::strcmp(argv[2], "smooth") != 0 && std::strcmp(argv[2], "flat") != 0)) {
-        std::cerr << "usage: " << argv[0] << " SUBDIVISION smooth|flat\n";
+    const std::optional<Projection> projection =
+        argc == 4 ? parseProjection(argv[3]) : Projection::Equiangular;
+    if (argc < 3 || argc > 4 || !projection ||
+        (std::strcmp(argv[2], "smooth") != 0 && std::strcmp(argv[2], "flat") != 0)) {
+        std::cerr << "usage: " << argv[0] << " SUBDIVISION smooth|flat [PROJECTION]\n";
         return 2;
     }
     const bool smooth = std::strcmp(argv[2], "smooth") == 0;
     {
-        const Cubesphere warmUp(1.0f, 16, smooth);
+        const Cubesphere warmUp(1.0f, 16, smooth, *projection);
     }
 
     const bool peakWasReset = resetPeak();
     const long long before = statusKilobytes("VmRSS:");
-    const Cubesphere sphere(1.0f, std::atoi(argv[1]), smooth);
+    const Cubesphere sphere(1.0f, std::atoi(argv[1]), smooth, *projection);
     const long long peak = statusKilobytes("VmHWM:");
 
     const unsigned long long bytes = arrayBytes(sphere);

@@ -1,5 +1,5 @@
-// Cell metrics of one face, computed from the projection's points in double precision and
-// copied to the other five, which are rotations of it.
+// Cell metrics of one face, computed from the projection's points in double precision; the
+// other five faces are rotations of it, with the same cells.
 #include "CellMetrics.h"
 
 #include <algorithm>
@@ -57,17 +57,38 @@ double cornerCosine(Point p, Point q, Point r)
     return std::fabs(dot(tq, tr)) / std::sqrt(dot(tq, tq) * dot(tr, tr));
 }
 
-// The +X face's (s + 1) x (s + 1) points, row by row as the mesh has them.
-std::vector<Point> facePoints(Projection projection, unsigned int s)
+// Every projection is symmetric in both of the face's axes, so the face is measured on the
+// quadrant at its top-left corner: the cells of the first (s + 1) / 2 rows and columns and
+// their corners. The other three quadrants are mirror images with the same areas, edges and
+// angles.
+unsigned int quadrantCells(unsigned int s)
 {
-    std::vector<Point> points((size_t)(s + 1) * (s + 1));
-    for (unsigned int i = 0; i <= s; ++i)
-        for (unsigned int j = 0; j <= s; ++j) {
+    return (s + 1) / 2;
+}
+
+// Rows [firstRow, endRow) of the quadrant's points, (quadrantCells + 1) to a row.
+void computePoints(Projection projection, unsigned int s, unsigned int firstRow,
+                   unsigned int endRow, Point* points)
+{
+    const unsigned int n = quadrantCells(s) + 1;
+    for (unsigned int i = firstRow; i < endRow; ++i)
+        for (unsigned int j = 0; j < n; ++j) {
             double p[3];
             mapPositiveX(projection, gridCoordinate(i, s), gridCoordinate(j, s), p);
-            points[(size_t)i * (s + 1) + j] = {p[0], p[1], p[2]};
+            points[(size_t)i * n + j] = {p[0], p[1], p[2]};
         }
-    return points;
+}
+
+// Writes the area of cell (i, j) to it and its mirror images, on every face.
+void writeArea(double* areas, unsigned int s, unsigned int i, unsigned int j, double area)
+{
+    const size_t cellsPerFace = (size_t)s * s;
+    const unsigned int mirrorI = s - 1 - i, mirrorJ = s - 1 - j;
+    const size_t cells[4] = {(size_t)i * s + j, (size_t)i * s + mirrorJ, (size_t)mirrorI * s + j,
+                             (size_t)mirrorI * s + mirrorJ};
+    for (int face = 0; face < FACE_COUNT; ++face)
+        for (size_t cell : cells)
+            areas[face * cellsPerFace + cell] = area;
 }
 
 // Extremes over some rows of cells, edges and diagonals as squared chords. Minima and maxima do not
@@ -92,21 +113,22 @@ struct Extremes
     }
 };
 
-// Measures the cells of rows [firstRow, endRow) of the face, writing their areas.
+// Measures the quadrant's cells of rows [firstRow, endRow), writing their areas.
 Extremes measureRows(const std::vector<Point>& points, unsigned int s, unsigned int firstRow,
                      unsigned int endRow, double* areas)
 {
     Extremes e;
-    const size_t n = s + 1;
+    const unsigned int cells = quadrantCells(s);
+    const size_t n = cells + 1;
     for (unsigned int i = firstRow; i < endRow; ++i) {
-        for (unsigned int j = 0; j < s; ++j) {
+        for (unsigned int j = 0; j < cells; ++j) {
             const Point topLeft = points[i * n + j], topRight = points[i * n + j + 1];
             const Point bottomLeft = points[(i + 1) * n + j];
             const Point bottomRight = points[(i + 1) * n + j + 1];
 
             const double area = triangleArea(topLeft, bottomLeft, bottomRight) +
                                 triangleArea(topLeft, bottomRight, topRight);
-            areas[(size_t)i * s + j] = area;
+            writeArea(areas, s, i, j, area);
             e.minArea = std::min(e.minArea, area);
             e.maxArea = std::max(e.maxArea, area);
 
@@ -142,19 +164,29 @@ unsigned int threadCount(unsigned int requested, unsigned int rows)
 #endif
 }
 
-// Runs measureRows over the face in `threads` bands of rows.
-Extremes measureFace(const std::vector<Point>& points, unsigned int s, unsigned int threads,
-                     double* areas)
+// Runs work(firstRow, endRow) over `rows` rows in `threads` bands, the first in this thread.
+template <typename Work> void inBands(unsigned int rows, unsigned int threads, const Work& work)
 {
-    std::vector<Extremes> bands(threads);
     std::vector<std::thread> workers;
     for (unsigned int t = 1; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            bands[t] = measureRows(points, s, s * t / threads, s * (t + 1) / threads, areas);
-        });
-    bands[0] = measureRows(points, s, 0, s / threads, areas);
+        workers.emplace_back([&, t] { work(t, rows * t / threads, rows * (t + 1) / threads); });
+    work(0, 0, rows / threads);
     for (std::thread& worker : workers)
         worker.join();
+}
+
+// The face's extremes, and the areas of every face's cells written to `areas`.
+Extremes measureFaces(Projection projection, unsigned int s, unsigned int threads, double* areas)
+{
+    const unsigned int cells = quadrantCells(s);
+    std::vector<Point> points((size_t)(cells + 1) * (cells + 1));
+    inBands(cells + 1, threads, [&](unsigned int, unsigned int first, unsigned int end) {
+        computePoints(projection, s, first, end, points.data());
+    });
+    std::vector<Extremes> bands(threads);
+    inBands(cells, threads, [&](unsigned int band, unsigned int first, unsigned int end) {
+        bands[band] = measureRows(points, s, first, end, areas);
+    });
     Extremes all;
     for (const Extremes& band : bands)
         all.add(band);
@@ -188,9 +220,7 @@ CellMetrics measureCells(Projection projection, int subdivision, unsigned int th
     metrics.cellAreas.resize(FACE_COUNT * cellsPerFace);
     double* plusX = metrics.cellAreas.data();
 
-    const Extremes e = measureFace(facePoints(projection, s), s, threadCount(threads, s), plusX);
-    for (int face = 1; face < FACE_COUNT; ++face)
-        std::copy(plusX, plusX + cellsPerFace, plusX + face * cellsPerFace);
+    const Extremes e = measureFaces(projection, s, threadCount(threads, quadrantCells(s)), plusX);
 
     metrics.meanArea = 4 * PI / (double)metrics.cellAreas.size();
     metrics.areaRatio = e.maxArea / e.minArea;

@@ -245,18 +245,31 @@ std::vector<float> Cubesphere::getUnitPositiveX(unsigned int pointsPerRow, Proje
         return getUnitPositiveX(pointsPerRow);
 
     // Row i runs from a = 1 at the top (+Y) downwards, column j from b = 1 at the left (+Z).
+    const unsigned int steps = pointsPerRow - 1;
     std::vector<double> coordinates(pointsPerRow);
     for (unsigned int i = 0; i < pointsPerRow; ++i)
-        coordinates[i] = gridCoordinate(i, pointsPerRow - 1);
+        coordinates[i] = gridCoordinate(i, steps);
 
+    // Every projection is symmetric in y and in z: the lower half of the rows and the right
+    // half of each row are mirror images, which also keeps the mesh exactly symmetric.
     std::vector<float> grid(3 * (size_t)pointsPerRow * pointsPerRow);
-    float* out = grid.data();
     for (unsigned int i = 0; i < pointsPerRow; ++i) {
-        for (unsigned int j = 0; j < pointsPerRow; ++j, out += 3) {
+        float* row = &grid[3 * (size_t)i * pointsPerRow];
+        if (2 * i > steps) {
+            const float* mirror = &grid[3 * (size_t)(steps - i) * pointsPerRow];
+            for (unsigned int k = 0; k < 3 * pointsPerRow; k += 3)
+                row[k] = mirror[k], row[k + 1] = -mirror[k + 1], row[k + 2] = mirror[k + 2];
+            continue;
+        }
+        for (unsigned int j = 0; 2 * j <= steps; ++j) {
             double p[3];
             mapPositiveX(projection, coordinates[i], coordinates[j], p);
-            for (int c = 0; c < 3; ++c)
-                out[c] = (float)p[c];
+            float* point = row + 3 * j;
+            float* mirror = row + 3 * (steps - j);
+            point[0] = mirror[0] = (float)p[0];
+            point[1] = mirror[1] = (float)p[1];
+            mirror[2] = -(float)p[2];
+            point[2] = (float)p[2]; // last: the centre column is its own mirror, with z = +0
         }
     }
     return grid;

@@ -310,6 +310,19 @@ TEST(Cubesphere, PrintSelfWritesTheParameterBlock)
                                                    "  Vertex Count: 216\n"
                                                    "  Normal Count: 216\n"
                                                    "TexCoord Count: 216\n");
+    // Another projection than the default adds its name; the default's block stays as above.
+    EXPECT_EQ(printed(Cubesphere(1.0f, 1, true, Projection::EqualArea)),
+              "===== Cubesphere =====\n"
+              "        Radius: 1\n"
+              "   Side Length: 1.1547\n"
+              "   Subdivision: 1\n"
+              "    Smoothness: true\n"
+              "Triangle Count: 12\n"
+              "   Index Count: 36\n"
+              "  Vertex Count: 24\n"
+              "  Normal Count: 24\n"
+              "TexCoord Count: 24\n"
+              "    Projection: equal-area\n");
 }
 
 TEST(Cubesphere, CopiesOwnTheirArrays)

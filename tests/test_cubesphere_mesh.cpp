@@ -1,8 +1,10 @@
-// Geometric properties of the smooth and flat meshes over a table of subdivisions: lengths,
-// windings, face layout, texture orientation, the wire-frame's edges and the interleaved copy.
+// Geometric properties of the smooth and flat meshes over a table of subdivisions and
+// projections: lengths, windings, face layout, texture orientation, the wire-frame's edges and
+// the interleaved copy.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -54,18 +56,41 @@ struct MeshCase
 {
     int subdivision;
     bool smooth;
+    Projection projection = Projection::Equiangular;
 };
 
 void PrintTo(const MeshCase& c, std::ostream* out)
 {
-    *out << (c.smooth ? "smooth" : "flat") << ", subdivision " << c.subdivision;
+    *out << (c.smooth ? "smooth" : "flat") << ", subdivision " << c.subdivision << ", "
+         << projectionName(c.projection);
+}
+
+// "equal-area" as "EqualArea"; nothing for the default, whose cases keep their old names.
+std::string projectionSuffix(Projection projection)
+{
+    if (projection == Projection::Equiangular)
+        return "";
+    std::string suffix;
+    bool upper = true;
+    for (const char* c = projectionName(projection); *c; ++c) {
+        if (*c == '-') {
+            upper = true;
+            continue;
+        }
+        suffix += upper ? (char)std::toupper((unsigned char)*c) : *c;
+        upper = false;
+    }
+    return suffix;
 }
 
 std::string caseName(const ::testing::TestParamInfo<MeshCase>& info)
 {
-    return (info.param.smooth ? "Smooth" : "Flat") + std::to_string(info.param.subdivision);
+    return (info.param.smooth ? "Smooth" : "Flat") + std::to_string(info.param.subdivision) +
+           projectionSuffix(info.param.projection);
 }
 
+// Every subdivision up to 8 for the default; for the other projections odd and even ones (a
+// grid point on the face's centre or not) and a fine grid.
 std::vector<MeshCase> allCases()
 {
     std::vector<MeshCase> cases;
@@ -73,6 +98,10 @@ std::vector<MeshCase> allCases()
         for (int s = 1; s <= 8; ++s)
             cases.push_back({s, smooth});
         cases.push_back({40, smooth});
+        for (Projection projection : PROJECTIONS)
+            if (projection != Projection::Equiangular)
+                for (int s : {1, 2, 3, 40})
+                    cases.push_back({s, smooth, projection});
     }
     return cases;
 }
@@ -86,7 +115,7 @@ protected:
     const int s = GetParam().subdivision;
     const unsigned int n = s + 1;
     const bool smooth = GetParam().smooth;
-    const Cubesphere sphere{RADIUS, s, smooth};
+    const Cubesphere sphere{RADIUS, s, smooth, GetParam().projection};
     const unsigned int vertexCount = sphere.getVertexCount();
     const unsigned int verticesPerFace = vertexCount / 6;
 
@@ -338,6 +367,64 @@ TEST_P(Mesh, InterleavedVertexMatchesTheSeparateArrays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Subdivisions, Mesh, ::testing::ValuesIn(allCases()), caseName);
+
+std::vector<float> floats(const float* data, unsigned int count)
+{
+    return std::vector<float>(data, data + count);
+}
+std::vector<unsigned int> uints(const unsigned int* data, unsigned int count)
+{
+    return std::vector<unsigned int>(data, data + count);
+}
+
+// A projection moves the grid points and nothing else: texture coordinates (the cell index
+// over the subdivision), triangles and lines are the default's. A face's centre stays on its
+// axis. Set on a built mesh, it rebuilds as the constructor would, and other setters keep it.
+TEST(MeshProjections, MoveOnlyThePoints)
+{
+    for (bool smooth : {true, false}) {
+        const Cubesphere reference(1.0f, 6, smooth);
+        for (Projection projection : PROJECTIONS) {
+            SCOPED_TRACE(std::string(projectionName(projection)) + (smooth ? " smooth" : " flat"));
+            const Cubesphere sphere(1.0f, 6, smooth, projection);
+            EXPECT_EQ(sphere.getProjection(), projection);
+            const unsigned int v = sphere.getVertexCount();
+            ASSERT_EQ(v, reference.getVertexCount());
+            EXPECT_EQ(floats(sphere.getTexCoords(), 2 * v),
+                      floats(reference.getTexCoords(), 2 * v));
+            EXPECT_EQ(uints(sphere.getIndices(), sphere.getIndexCount()),
+                      uints(reference.getIndices(), reference.getIndexCount()));
+            EXPECT_EQ(uints(sphere.getLineIndices(), sphere.getLineIndexCount()),
+                      uints(reference.getLineIndices(), reference.getLineIndexCount()));
+            if (projection != Projection::Equiangular) {
+                EXPECT_NE(floats(sphere.getVertices(), 3 * v),
+                          floats(reference.getVertices(), 3 * v));
+            }
+
+            if (smooth) {
+                for (int f = 0; f < 6; ++f) {
+                    const float* centre = sphere.getVerticesForFace(f) + 3 * (3 * 7 + 3);
+                    const Vec axis = FACES[f].axis;
+                    EXPECT_EQ(centre[0], axis.x) << "face " << f;
+                    EXPECT_EQ(centre[1], axis.y) << "face " << f;
+                    EXPECT_EQ(centre[2], axis.z) << "face " << f;
+                }
+            }
+
+            Cubesphere changed(1.0f, 6, smooth, Projection::Cube);
+            changed.setProjection(projection);
+            EXPECT_EQ(changed.getProjection(), projection);
+            EXPECT_EQ(floats(changed.getInterleavedVertices(), 8 * v),
+                      floats(sphere.getInterleavedVertices(), 8 * v));
+            changed.setSubdivision(2);
+            changed.setSmooth(!smooth);
+            changed.setSmooth(smooth);
+            changed.setSubdivision(6);
+            EXPECT_EQ(floats(changed.getInterleavedVertices(), 8 * v),
+                      floats(sphere.getInterleavedVertices(), 8 * v));
+        }
+    }
+}
 
 // The arrays byte for byte as every earlier build made them, so that a faster build cannot
 // move a single bit: a 64-bit FNV-1a hash of each array. Odd subdivisions, a radius that is

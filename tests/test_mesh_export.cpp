@@ -366,6 +366,20 @@ TEST(ExportOptions, FacesAndUnlitTexture)
     EXPECT_FALSE(obj.options.unlit);
 }
 
+TEST(ExportOptions, ProjectionByName)
+{
+    EXPECT_EQ(parseExportOptions({"a.obj"}).options.projection, Projection::Equiangular);
+    for (Projection projection : PROJECTIONS) {
+        const std::string name = projectionName(projection);
+        ParsedOptions spaced = parseExportOptions({"--projection", name, "a.obj"});
+        ParsedOptions joined = parseExportOptions({"a.glb", "--projection=" + name});
+        ASSERT_EQ(spaced.error, "") << name;
+        ASSERT_EQ(joined.error, "") << name;
+        EXPECT_EQ(spaced.options.projection, projection);
+        EXPECT_EQ(joined.options.projection, projection);
+    }
+}
+
 // Companions take OUTPUT's name without its extension, in OUTPUT's directory; a dot in a
 // directory name is not an extension. Spaces and '#' would cut the names in "mtllib" and
 // "map_Kd" lines, so the companions' names have '_' there (the directory keeps its own).
@@ -431,6 +445,11 @@ TEST(ExportOptions, RejectsBadArgumentsWithAClearMessage)
         {{"--unlit", "a.glb"}, "--unlit applies to textured GLB files only (with --faces)"},
         {{"--unlit", "--faces", "f/", "a.obj"}, "--unlit applies to textured GLB files only"},
         {{"--faces", "f/", "-f", "obj", "a.mtl"}, "'a.mtl' would be replaced by its own material"},
+        {{"--projection", "Cube", "a.obj"},
+         "option '--projection' needs one of equiangular, cube, quadratic, spherified, "
+         "equal-area, not 'Cube'"},
+        {{"--projection=", "a.obj"}, "not ''"},
+        {{"a.obj", "--projection"}, "option '--projection' needs a value"},
     };
     for (const auto& [args, message] : cases) {
         std::string first = args.empty() ? "(none)" : args.front();
@@ -461,8 +480,9 @@ TEST_F(ExportTool, HelpDescribesEveryOption)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_NE(result.out.find("Usage: "), std::string::npos);
-    for (const char* option : {"--subdivision", "--radius", "--smooth", "--flat", "--format",
-                               "--lines", "--per-face", "--faces", "--unlit", "--help"}) {
+    for (const char* option :
+         {"--subdivision", "--radius", "--smooth", "--flat", "--format", "--lines", "--per-face",
+          "--faces", "--unlit", "--projection", "equal-area", "--help"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
 }
@@ -494,6 +514,31 @@ TEST_F(ExportTool, WritesTheFileAndReportsWhatItWrote)
     struct stat info;
     ASSERT_EQ(stat(path("m.glb").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+// The file holds the mesh of the projection asked for, read back exactly; naming the default
+// writes what no option writes, byte for byte.
+TEST_F(ExportTool, ProjectionReachesTheFile)
+{
+    ASSERT_EQ(run({"-s", "3", "--flat", "-r", "1.7", path("plain.obj")}).status, 0);
+    for (Projection projection : PROJECTIONS) {
+        const std::string name = projectionName(projection);
+        harness::ProcessResult result =
+            run({"-s", "3", "--flat", "-r", "1.7", "--projection", name, path(name + ".obj")});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string named =
+            projection == Projection::Equiangular ? "" : name + " projection, ";
+        EXPECT_NE(result.out.find(", flat, " + named + "216 vertices"), std::string::npos)
+            << result.out;
+
+        const ObjFile obj = readObj(readFile(path(name + ".obj")));
+        ASSERT_EQ(obj.problem, "") << name;
+        const Cubesphere sphere(1.7f, 3, false, projection);
+        EXPECT_EQ(obj.positions, part(sphere.getVertices(), 0, 3 * sphere.getVertexCount()))
+            << name;
+        EXPECT_EQ(obj.normals, part(sphere.getNormals(), 0, 3 * sphere.getVertexCount())) << name;
+    }
+    EXPECT_EQ(readFile(path("equiangular.obj")), readFile(path("plain.obj")));
 }
 
 // A write that fails part-way (here: the file-size limit, as a full disk would) keeps the

@@ -155,30 +155,34 @@ INSTANTIATE_TEST_SUITE_P(Meshes, TexturedSampling,
 
 // Every vertex's coordinates lead back along GL's table to its own direction, on the face
 // whose primitive holds it, including the vertices on the face's border (s or t 0 or 1),
-// which would land on the neighbouring face if the lookup's face selection were used.
+// which would land on the neighbouring face if the lookup's face selection were used. Under
+// every projection: the picture stays where the direction is, whatever the grid.
 TEST(CubemapTexCoords, EachVertexMapsBackToItsDirectionOnItsOwnFace)
 {
-    for (bool smooth : {true, false}) {
-        Cubesphere sphere(2.0f, 3, smooth);
-        std::vector<float> texCoords = cubemapTexCoords(sphere);
-        ASSERT_EQ(texCoords.size(), 2u * sphere.getVertexCount());
-        unsigned int perFace = sphere.getVertexCount() / 6;
-        int onBorder = 0;
-        for (unsigned int v = 0; v < sphere.getVertexCount(); ++v) {
-            float s = texCoords[2 * v], t = texCoords[2 * v + 1];
-            ASSERT_GE(s, 0.0f);
-            ASSERT_LE(s, 1.0f);
-            ASSERT_GE(t, 0.0f);
-            ASSERT_LE(t, 1.0f);
-            Lookup back = lookupOnFace(int(v / perFace), vertex(sphere, v));
-            EXPECT_EQ(back.face, int(v / perFace)) << v;
-            EXPECT_NEAR(back.s, s, 1e-5) << v;
-            EXPECT_NEAR(back.t, t, 1e-5) << v;
-            onBorder += s == 0 || s == 1 || t == 0 || t == 1;
+    for (Projection projection : PROJECTIONS) {
+        for (bool smooth : {true, false}) {
+            SCOPED_TRACE(projectionName(projection));
+            Cubesphere sphere(2.0f, 3, smooth, projection);
+            std::vector<float> texCoords = cubemapTexCoords(sphere);
+            ASSERT_EQ(texCoords.size(), 2u * sphere.getVertexCount());
+            unsigned int perFace = sphere.getVertexCount() / 6;
+            int onBorder = 0;
+            for (unsigned int v = 0; v < sphere.getVertexCount(); ++v) {
+                float s = texCoords[2 * v], t = texCoords[2 * v + 1];
+                ASSERT_GE(s, 0.0f);
+                ASSERT_LE(s, 1.0f);
+                ASSERT_GE(t, 0.0f);
+                ASSERT_LE(t, 1.0f);
+                Lookup back = lookupOnFace(int(v / perFace), vertex(sphere, v));
+                EXPECT_EQ(back.face, int(v / perFace)) << v;
+                EXPECT_NEAR(back.s, s, 1e-5) << v;
+                EXPECT_NEAR(back.t, t, 1e-5) << v;
+                onBorder += s == 0 || s == 1 || t == 0 || t == 1;
+            }
+            // s = 3: 12 of the 16 grid points of a face lie on its border; flat, the 9 cells have
+            // 20 corners there
+            EXPECT_EQ(onBorder, smooth ? 6 * 12 : 6 * 20) << smooth;
         }
-        // s = 3: 12 of the 16 grid points of a face lie on its border; flat, the 9 cells have 20
-        // corners there
-        EXPECT_EQ(onBorder, smooth ? 6 * 12 : 6 * 20) << smooth;
     }
 }
 

@@ -35,6 +35,16 @@ std::optional<ExportFormat> formatFromExtension(const std::string& path)
     return std::nullopt;
 }
 
+// "equiangular, cube, ..." in the order of PROJECTIONS.
+std::string projectionNames()
+{
+    std::string names;
+    for (Projection projection : PROJECTIONS) {
+        names += (names.empty() ? "" : ", ") + std::string(projectionName(projection));
+    }
+    return names;
+}
+
 // Options that take a value accept "--name value" and "--name=value".
 class Parser
 {
@@ -71,6 +81,8 @@ private:
             setFormat(name, scan.value(arg));
         } else if (name == "--faces") {
             setFaces(name, scan.value(arg));
+        } else if (name == "--projection") {
+            setProjection(name, scan.value(arg));
         } else if (arg.inlineValue) {
             fail("option '" + name + "' takes no value");
         } else if (name == "--flat" || name == "--smooth") {
@@ -127,6 +139,20 @@ private:
         if (!explicitFormat) {
             fail("option '" + name + "' needs 'obj' or 'glb', not '" + *text + "'");
         }
+    }
+
+    void setProjection(const std::string& name, const std::optional<std::string>& text)
+    {
+        if (!text) {
+            return;
+        }
+        std::optional<Projection> projection = parseProjection(*text);
+        if (!projection) {
+            fail("option '" + name + "' needs one of " + projectionNames() + ", not '" + *text +
+                 "'");
+            return;
+        }
+        options.projection = *projection;
     }
 
     void setFaces(const std::string& name, const std::optional<std::string>& text)
@@ -210,8 +236,9 @@ std::string exportUsage(const std::string& programName)
     return "Usage: " + programName +
            " [options] OUTPUT\n"
            "\n"
-           "Writes the cube-sphere mesh (six cube faces, each an equi-angular grid pushed onto\n"
-           "the sphere) to a Wavefront OBJ file or a binary glTF 2.0 file (.glb).\n"
+           "Writes the cube-sphere mesh (six cube faces, each a grid pushed onto the sphere,\n"
+           "equi-angular unless --projection says otherwise) to a Wavefront OBJ file or a\n"
+           "binary glTF 2.0 file (.glb).\n"
            "The format follows the name of OUTPUT (.obj or .glb) unless --format is given.\n"
            "\n"
            "Options:\n"
@@ -222,6 +249,9 @@ std::string exportUsage(const std::string& programName)
            "      --smooth         shared grid points, normals pointing away from the centre\n"
            "                       (the default)\n"
            "      --flat           four vertices and one normal per grid cell\n"
+           "      --projection P   how each face's grid is pushed onto the sphere (default " +
+           projectionName(PROJECTIONS[0]) + "):\n                       " + projectionNames() +
+           "\n"
            "  -f, --format FORMAT  obj or glb, whatever the name of OUTPUT\n"
            "      --lines          OBJ: also write the edges of the grid cells as lines\n"
            "      --per-face       GLB: one primitive per cube face instead of one for all\n"
@@ -241,8 +271,9 @@ std::string exportUsage(const std::string& programName)
            "\n"
            "With --faces each cube face gets a material of its own showing its face image, and\n"
            "the texture coordinates are those at which the viewer's cube-map lookup finds each\n"
-           "vertex, so the planet looks as the viewer shows it. A GLB then has one primitive\n"
-           "per face and embeds the images as PNG. An OBJ file gets a material library beside\n"
+           "vertex, under every projection, so the planet looks as the viewer shows it. A GLB\n"
+           "then has one primitive per face and embeds the images as PNG. An OBJ file gets a "
+           "material library beside\n"
            "it, named like OUTPUT with .mtl, and six PNG files named like OUTPUT with _pos_x.png\n"
            "... _neg_z.png, one \"usemtl\" per face group; spaces and '#' in their names become\n"
            "'_', since OBJ and MTL lines would cut a name there.\n"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Projection.h"
+
 enum class ExportFormat { Obj, Glb };
 
 struct ExportOptions
@@ -15,6 +17,7 @@ struct ExportOptions
     int subdivision = 40;
     float radius = 1.0f;
     bool smooth = true;
+    Projection projection = Projection::Equiangular;
     ExportFormat format = ExportFormat::Obj;
     bool gridLines = false;        // OBJ only: the cell grid as line elements
     bool primitivePerFace = false; // GLB only: six primitives instead of one

@@ -137,8 +137,12 @@ void reportSuccess(const ExportOptions& options, const Cubesphere& sphere, bool 
     std::cout << "Wrote " << options.outputPath << ": "
               << (options.format == ExportFormat::Obj ? "OBJ" : "GLB") << ", subdivision "
               << sphere.getSubdivision() << ", radius " << sphere.getRadius() << ", "
-              << (sphere.getSmooth() ? "smooth" : "flat") << ", " << sphere.getVertexCount()
-              << " vertices, " << sphere.getTriangleCount() << " triangles";
+              << (sphere.getSmooth() ? "smooth" : "flat") << ", ";
+    if (sphere.getProjection() != Projection::Equiangular) {
+        std::cout << projectionName(sphere.getProjection()) << " projection, ";
+    }
+    std::cout << sphere.getVertexCount() << " vertices, " << sphere.getTriangleCount()
+              << " triangles";
     if (options.gridLines) {
         std::cout << ", " << sphere.getLineIndexCount() / 2 << " line segments";
     }
@@ -181,7 +185,7 @@ int main(int argc, char** argv)
         return EXIT_WRITE_FAILED;
     }
     textures.unlit = options.unlit;
-    Cubesphere sphere(options.radius, options.subdivision, options.smooth);
+    Cubesphere sphere(options.radius, options.subdivision, options.smooth, options.projection);
     bool written = textured ? writeTexturedMesh(options, sphere, textures, error)
                             : writeMesh(options, sphere, error);
     if (!written) {
