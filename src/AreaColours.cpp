@@ -1,6 +1,5 @@
 #include "AreaColours.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "CellMetrics.h"
@@ -37,8 +36,7 @@ Rgb8 areaColour(double log2Ratio)
     const double f = position - low;
     Rgb8 colour;
     for (int c = 0; c < 3; ++c)
-        colour[c] =
-            (unsigned char)std::lround(stops[low][c] + (stops[low + 1][c] - stops[low][c]) * f);
+        colour[c] = (unsigned char)(stops[low][c] + (stops[low + 1][c] - stops[low][c]) * f + 0.5);
     return colour;
 }
 
@@ -70,7 +68,8 @@ private:
 };
 
 // A smooth mesh's grid points: each the mean of the values of the cells it is a corner of. A
-// cell's six indices (two triangles) name its four corners, two of them twice.
+// cell's six indices are two triangles on one diagonal: the first names three corners, the
+// second the fourth and two of those again.
 std::vector<float> meanOverCells(const Cubesphere& mesh, const CellValues& cellValues)
 {
     std::vector<float> sums(mesh.getVertexCount(), 0.0f);
@@ -80,7 +79,9 @@ std::vector<float> meanOverCells(const Cubesphere& mesh, const CellValues& cellV
         const unsigned int* corners = indices + 6 * cell;
         const float value = float(cellValues(cell));
         for (int i = 0; i < 6; ++i) {
-            if (std::find(corners, corners + i, corners[i]) != corners + i)
+            const bool again = i >= 3 && (corners[i] == corners[0] || corners[i] == corners[1] ||
+                                          corners[i] == corners[2]);
+            if (again)
                 continue;
             sums[corners[i]] += value;
             ++counts[corners[i]];
