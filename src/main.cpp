@@ -474,13 +474,7 @@ void toPerspective()
     if (!applyViewport())
         return;
 
-    const float fovY = 40.0f, zNear = 0.1f, zFar = 100.0f;
-    const float aspect = (float)windowWidth / windowHeight;
-    const float f = 1.0f / std::tan(fovY * 0.5f * DEG2RAD);
-    matrixProjection = Matrix4(f / aspect, 0, 0, 0,                        //
-                               0, f, 0, 0,                                 //
-                               0, 0, -(zFar + zNear) / (zFar - zNear), -1, //
-                               0, 0, -2 * zFar * zNear / (zFar - zNear), 0);
+    matrixProjection = viewerPerspective((float)windowWidth / windowHeight);
 }
 
 ///////////////////////////////////////////////////////////////////////////////
