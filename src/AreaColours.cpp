@@ -1,9 +1,11 @@
 #include "AreaColours.h"
 
 #include <cmath>
+#include <thread>
 
 #include "CellMetrics.h"
 #include "Cubesphere.h"
+#include "FaceSet.h"
 
 const char* const AREA_SCALE_TEXT = "-1 ... +1: half ... twice the mean";
 
@@ -51,69 +53,87 @@ void put(std::vector<unsigned char>& colours, size_t vertex, const Rgb8& colour)
     out[3] = 255;
 }
 
-// log2 of each cell's area over the mean, computed where it is used: at a large subdivision
-// an array of them would cost more in fresh pages than the logarithms do.
-class CellValues
+// log2 of a cell's area over the mean.
+double cellValue(const CellMetrics& metrics, size_t cell)
 {
-public:
-    explicit CellValues(const CellMetrics& metrics) : metrics(metrics) {}
-    double operator()(size_t cell) const
-    {
-        return std::log2(metrics.cellAreas[cell] / metrics.meanArea);
-    }
-    size_t size() const { return metrics.cellAreas.size(); }
+    return std::log2(metrics.cellAreas[cell] / metrics.meanArea);
+}
 
-private:
-    const CellMetrics& metrics;
+// The cells and vertices of one face: a sixth of each array.
+struct FaceRange
+{
+    size_t firstCell, cellCount, firstVertex, vertexCount;
 };
 
-// A smooth mesh's grid points: each the mean of the values of the cells it is a corner of. A
-// cell's six indices are two triangles on one diagonal: the first names three corners, the
-// second the fourth and two of those again.
-std::vector<float> meanOverCells(const Cubesphere& mesh, const CellValues& cellValues)
+// A smooth mesh's grid points of one face, each the mean of the values of the cells it is a
+// corner of. A cell's six indices are two triangles on one diagonal: the first names three
+// corners, the second the fourth and two of those again.
+void colourGridPoints(const Cubesphere& mesh, const CellMetrics& metrics, const FaceRange& face,
+                      std::vector<unsigned char>& colours)
 {
-    std::vector<float> sums(mesh.getVertexCount(), 0.0f);
-    std::vector<unsigned char> counts(mesh.getVertexCount(), 0);
-    const unsigned int* indices = mesh.getIndices();
-    for (size_t cell = 0; cell < cellValues.size(); ++cell) {
-        const unsigned int* corners = indices + 6 * cell;
-        const float value = float(cellValues(cell));
+    std::vector<float> sums(face.vertexCount, 0.0f);
+    std::vector<unsigned char> counts(face.vertexCount, 0);
+    for (size_t cell = face.firstCell; cell < face.firstCell + face.cellCount; ++cell) {
+        const unsigned int* corners = mesh.getIndices() + 6 * cell;
+        const float value = float(cellValue(metrics, cell));
         for (int i = 0; i < 6; ++i) {
             const bool again = i >= 3 && (corners[i] == corners[0] || corners[i] == corners[1] ||
                                           corners[i] == corners[2]);
             if (again)
                 continue;
-            sums[corners[i]] += value;
-            ++counts[corners[i]];
+            sums[corners[i] - face.firstVertex] += value;
+            ++counts[corners[i] - face.firstVertex];
         }
     }
-    for (size_t v = 0; v < sums.size(); ++v)
-        if (counts[v])
-            sums[v] /= counts[v];
-    return sums;
+    for (size_t v = 0; v < face.vertexCount; ++v)
+        put(colours, face.firstVertex + v, areaColour(counts[v] ? sums[v] / counts[v] : 0.0));
+}
+
+// A flat mesh's cell k is vertices 4k to 4k + 3.
+void colourCells(const CellMetrics& metrics, const FaceRange& face,
+                 std::vector<unsigned char>& colours)
+{
+    for (size_t cell = face.firstCell; cell < face.firstCell + face.cellCount; ++cell) {
+        const Rgb8 colour = areaColour(cellValue(metrics, cell));
+        for (size_t corner = 0; corner < 4; ++corner)
+            put(colours, 4 * cell + corner, colour);
+    }
+}
+
+// No face shares a vertex with another, so the faces are coloured side by side, a thread each
+// (one after the other in the page, which is built without threads).
+template <typename ColourFace> void forEachFace(ColourFace colourFace)
+{
+#ifdef __EMSCRIPTEN__
+    for (int face = 0; face < faceset::FACE_COUNT; ++face)
+        colourFace(face);
+#else
+    std::vector<std::thread> workers;
+    for (int face = 1; face < faceset::FACE_COUNT; ++face)
+        workers.emplace_back(colourFace, face);
+    colourFace(0);
+    for (std::thread& worker : workers)
+        worker.join();
+#endif
 }
 
 } // namespace
 
 std::vector<unsigned char> areaVertexColours(const Cubesphere& mesh, const CellMetrics& metrics)
 {
-    const CellValues cellValues(metrics);
-    const size_t cellCount = cellValues.size();
+    const size_t cellCount = metrics.cellAreas.size();
     if (cellCount * 6 != mesh.getIndexCount())
         return {};
 
     std::vector<unsigned char> colours(4 * size_t(mesh.getVertexCount()));
-    if (mesh.getSmooth()) {
-        const std::vector<float> vertexValues = meanOverCells(mesh, cellValues);
-        for (size_t v = 0; v < vertexValues.size(); ++v)
-            put(colours, v, areaColour(vertexValues[v]));
-        return colours;
-    }
-    // a flat mesh's cell k is vertices 4k to 4k + 3
-    for (size_t cell = 0; cell < cellCount; ++cell) {
-        const Rgb8 colour = areaColour(cellValues(cell));
-        for (size_t corner = 0; corner < 4; ++corner)
-            put(colours, 4 * cell + corner, colour);
-    }
+    const size_t faceCells = cellCount / faceset::FACE_COUNT;
+    const size_t faceVertices = mesh.getVertexCount() / faceset::FACE_COUNT;
+    forEachFace([&](int index) {
+        const FaceRange face{index * faceCells, faceCells, index * faceVertices, faceVertices};
+        if (mesh.getSmooth())
+            colourGridPoints(mesh, metrics, face, colours);
+        else
+            colourCells(metrics, face, colours);
+    });
     return colours;
 }
