@@ -32,6 +32,20 @@ int redOverBlue(const Image& image, Probe p)
     return int(pixel[0]) - int(pixel[2]);
 }
 
+// Equal but for the frame rate, which counts from the first second on: the top line's right
+// end.
+bool sameButFrameRate(const Image& a, const Image& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return false;
+    for (int y = 0; y < a.height; ++y) {
+        const int end = y < 25 ? a.width - 150 : a.width;
+        if (!std::equal(a.pixel(0, y), a.pixel(0, y) + 3 * end, b.pixel(0, y)))
+            return false;
+    }
+    return true;
+}
+
 // The overlay's parameter lines and the mapping's line reach 160 rows down and into the second
 // panel; comparisons of the panels leave them out.
 const int BELOW_OVERLAY_LINES = 160;
@@ -92,13 +106,13 @@ TEST_F(MappingKeys, EachKeyChangesTheFrameAndAFullCycleRestoresItExactly)
         press(k.key);
         ASSERT_TRUE(uploaded(before + k.uploadsPerPress));
         const Image changed = shot();
-        EXPECT_NE(changed, today);
+        EXPECT_FALSE(sameButFrameRate(changed, today));
         for (int i = 1; i < k.cycle; ++i)
             press(k.key);
         ASSERT_TRUE(uploaded(before + k.cycle * k.uploadsPerPress));
         EXPECT_EQ(uploads(), before + k.cycle * k.uploadsPerPress);
         const Image back = shot();
-        EXPECT_TRUE(back == today);
+        EXPECT_TRUE(sameButFrameRate(back, today));
         saveOnFailure(changed, std::string("mapping_keys_") + k.key);
     }
 }
