@@ -112,16 +112,23 @@ std::vector<std::string> panelLabelLines(Projection projection, const CellMetric
     return {projectionName(projection), ratios(metrics)};
 }
 
-const CellMetrics& CellMetricsCache::get(Projection projection, int meshSubdivision)
+const CellMetrics& CellMetricsCache::get(Projection projection, int meshSubdivision, bool withAreas)
 {
     if (meshSubdivision != subdivision) {
         metrics = {};
         subdivision = meshSubdivision;
     }
     std::optional<CellMetrics>& slot = metrics[projectionIndex(projection)];
-    if (!slot)
+    if (!slot || (withAreas && slot->cellAreas.empty()))
         slot = measureCells(projection, subdivision);
     return *slot;
+}
+
+void CellMetricsCache::dropAreas()
+{
+    for (std::optional<CellMetrics>& slot : metrics)
+        if (slot)
+            std::vector<double>().swap(slot->cellAreas);
 }
 
 void CellMetricsCache::release(Projection projection)

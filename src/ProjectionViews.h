@@ -54,8 +54,13 @@ std::vector<std::string> panelLabelLines(Projection projection, const CellMetric
 class CellMetricsCache
 {
 public:
-    const CellMetrics& get(Projection projection, int subdivision);
+    // Measures when nothing is kept for `projection`, or when `withAreas` asks for the cell
+    // areas and they were dropped.
+    const CellMetrics& get(Projection projection, int subdivision, bool withAreas = false);
     void release(Projection projection);
+    // Frees the kept cell areas, one double per cell, and keeps the ratios: only the area
+    // view's colours read the areas, once per rebuild.
+    void dropAreas();
 
 private:
     int subdivision = 0;

@@ -1077,7 +1077,7 @@ static void meshChanged()
 static void uploadAreaColours(GLuint vao, GLuint& colourVbo, const Cubesphere& mesh)
 {
     const std::vector<unsigned char> colours =
-        areaVertexColours(mesh, cellMetrics.get(mesh.getProjection(), mesh.getSubdivision()));
+        areaVertexColours(mesh, cellMetrics.get(mesh.getProjection(), mesh.getSubdivision(), true));
     glBindVertexArray(vao);
     if (!colourVbo)
         glGenBuffers(1, &colourVbo);
@@ -1145,7 +1145,8 @@ static void releasePanels()
 }
 
 // Brings the views' buffers and the kept metrics in line with the mesh and the view switches:
-// after each rebuild and each A or C, never per frame.
+// after each rebuild and each A or C, never per frame. Only the ratios are kept for the
+// overlay.
 static void refreshViews()
 {
     for (Projection projection : PROJECTIONS) {
@@ -1163,6 +1164,7 @@ static void refreshViews()
     releasePanels();
     if (comparisonView)
         buildPanels();
+    cellMetrics.dropAreas();
 }
 
 // The colour bar's program, vertex array and buffer, made when the area view first shows it.

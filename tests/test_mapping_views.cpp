@@ -225,3 +225,27 @@ TEST(MappingTexts, TheLineShowsAwayFromTheDefaultWithTwoDecimalRatios)
 }
 
 } // namespace
+
+namespace {
+
+// The overlay reads the kept ratios every frame; the area view's colours need the areas once
+// per rebuild, and only they.
+TEST(CellMetricsCache, KeepsTheRatiosAndMeasuresAgainForAreasOrAnotherSubdivision)
+{
+    CellMetricsCache cache;
+    const CellMetrics& cube = cache.get(Projection::Cube, 8);
+    EXPECT_EQ(cube.cellAreas.size(), 6u * 8 * 8);
+    const double cubeRatio = cube.areaRatio;
+    EXPECT_GT(cubeRatio, cache.get(Projection::EqualArea, 8).areaRatio);
+
+    cache.dropAreas();
+    EXPECT_TRUE(cache.get(Projection::Cube, 8).cellAreas.empty());
+    EXPECT_EQ(cache.get(Projection::Cube, 8).areaRatio, cubeRatio);
+    EXPECT_EQ(cache.get(Projection::Cube, 8, true).cellAreas.size(), 6u * 8 * 8);
+
+    EXPECT_EQ(cache.get(Projection::Cube, 3).cellAreas.size(), 6u * 3 * 3);
+    EXPECT_EQ(cache.get(Projection::Cube, 3).areaRatio,
+              measureCells(Projection::Cube, 3).areaRatio);
+}
+
+} // namespace
