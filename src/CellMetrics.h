@@ -22,6 +22,6 @@ struct CellMetrics
 };
 
 // The metrics of the mesh of this projection and subdivision (zero or less becomes 1, as in the
-// mesh). The work is spread over `threads` threads (0: one per core); the figures do not depend
-// on how many.
+// mesh). The work is spread over `threads` threads (0: one per core, fewer for small grids); the
+// figures do not depend on how many.
 CellMetrics measureCells(Projection projection, int subdivision, unsigned int threads = 0);
