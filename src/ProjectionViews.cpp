@@ -18,13 +18,15 @@ Matrix4 perspective(float xScale, float yScale)
                    0, 0, -2 * zFar * zNear / (zFar - zNear), 0);
 }
 
+// The vertical scale of a 40-degree field of view.
 float lensScale()
 {
     const float fovY = 40.0f;
     return 1.0f / std::tan(fovY * 0.5f * DEG2RAD);
 }
 
-// Viewports of `columns` x (rows of `perRow`) in a width x height area, centred, row 0 on top.
+// Equal viewports in rows of perRow[row] each, row 0 on top: as wide as the longest row allows,
+// each row centred across the area and the rows centred down it.
 std::array<Rect, PROJECTION_COUNT> grid(int width, int height, const std::vector<int>& perRow)
 {
     const int columns = *std::max_element(perRow.begin(), perRow.end());
@@ -67,7 +69,7 @@ std::array<Rect, PROJECTION_COUNT> comparisonViewports(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return {};
-    // The sphere fills a panel's shorter side.
+    // The sphere fills a panel's shorter side: the layout with the longer one draws it larger.
     const bool row = std::min(width / 5, height) >= std::min(width / 3, height / 2);
     return row ? grid(width, height, {5}) : grid(width, height, {3, 2});
 }
