@@ -65,21 +65,25 @@ uniform mat4 matrixNormal;
 uniform mat4 matrixModelViewProjection;
 layout(location = 0) in vec3 vertexPosition;
 layout(location = 1) in vec3 vertexNormal;
+layout(location = 3) in vec3 vertexColour;
 out vec3 esVertex;
 out vec3 esNormal;
 out vec3 osVertex;
+out vec3 cellColour;
 void main()
 {
     esVertex = vec3(matrixModelView * vec4(vertexPosition, 1.0));
     esNormal = vec3(matrixNormal * vec4(vertexNormal, 1.0));
     osVertex = vertexPosition;
+    cellColour = vertexColour;
     gl_Position = matrixModelViewProjection * vec4(vertexPosition, 1.0);
     gl_PointSize = 1.0; // WebGL draws points only at the size set here; desktop GL ignores it
 }
 )glsl";
 
 // cubemapMode: 1 looks the map up by the object-space position (the map turns with the sphere),
-// 2 by the reflected view vector, 3 by the refracted one (glass, 1/1.52).
+// 2 by the reflected view vector, 3 by the refracted one (glass, 1/1.52). With areaView the
+// vertex colours (the area view's, attribute 3) take the cube map's place.
 inline const char* const fsSource2 = R"glsl(#version 330
 uniform vec4 lightPosition;
 uniform vec4 lightAmbient;
@@ -91,9 +95,11 @@ uniform vec4 materialSpecular;
 uniform float materialShininess;
 uniform samplerCube map0;
 uniform int cubemapMode;
+uniform bool areaView;
 in vec3 esVertex;
 in vec3 esNormal;
 in vec3 osVertex;
+in vec3 cellColour;
 out vec4 fragColor;
 void main()
 {
@@ -116,11 +122,36 @@ void main()
         lookup = reflect(-view, normal);
     else
         lookup = refract(view, normal, 1.0 / 1.52);
-    color *= texture(map0, lookup).rgb;
+    if (areaView)
+        color *= cellColour;
+    else
+        color *= texture(map0, lookup).rgb;
 
     // added after the texture, so the highlight is not tinted by the map
     color += pow(max(dot(view, reflected), 0.0), materialShininess) * lightSpecular.rgb *
              materialSpecular.rgb;
     fragColor = vec4(color, materialDiffuse.a);
+}
+)glsl";
+
+// The area view's colour bar: flat colours in window coordinates, no lighting.
+inline const char* const vsColourBar = R"glsl(#version 330
+uniform mat4 matrixProjection;
+layout(location = 0) in vec2 barPosition;
+layout(location = 1) in vec3 barColour;
+out vec3 colour;
+void main()
+{
+    colour = barColour;
+    gl_Position = matrixProjection * vec4(barPosition, 0.0, 1.0);
+}
+)glsl";
+
+inline const char* const fsColourBar = R"glsl(#version 330
+in vec3 colour;
+out vec4 fragColor;
+void main()
+{
+    fragColor = vec4(colour, 1.0);
 }
 )glsl";

@@ -29,6 +29,18 @@ std::optional<int> choice(const std::string& word, const std::vector<std::string
     return first + int(found - words.begin());
 }
 
+// "equiangular, cube, ... or equal-area", from the one list of names.
+std::string projectionChoices()
+{
+    std::string text;
+    for (int k = 0; k < PROJECTION_COUNT; ++k) {
+        if (k > 0)
+            text += k + 1 < PROJECTION_COUNT ? ", " : " or ";
+        text += projectionName(PROJECTIONS[k]);
+    }
+    return text;
+}
+
 class Parser
 {
 public:
@@ -54,10 +66,10 @@ private:
         const std::string& name = arg.name;
         if (name == "-h" || name == "--help") {
             options.help = true;
-        } else if (name == "--flat") {
+        } else if (name == "--flat" || name == "--area-view" || name == "--comparison") {
             if (arg.inlineValue)
                 fail("option '" + name + "' takes no value");
-            options.smooth = false;
+            setFlag(name);
         } else if (isValueOption(name)) {
             withValue(arg);
         } else if (name.size() > 1 && name[0] == '-') {
@@ -67,11 +79,21 @@ private:
         }
     }
 
+    void setFlag(const std::string& name)
+    {
+        if (name == "--flat")
+            options.smooth = false;
+        else if (name == "--area-view")
+            options.areaView = true;
+        else
+            options.comparison = true;
+    }
+
     static bool isValueOption(const std::string& name)
     {
         static const std::vector<std::string> names = {
-            "--faces", "--subdivision", "--radius", "--mode",       "--draw",
-            "--size",  "--distance",    "--angles", "--screenshot", "--frames"};
+            "--faces",    "--subdivision", "--radius",     "--mode",   "--draw",      "--size",
+            "--distance", "--angles",      "--screenshot", "--frames", "--projection"};
         return std::find(names.begin(), names.end(), name) != names.end();
     }
 
@@ -106,6 +128,8 @@ private:
             return setIf(options.distance, parseFiniteFloat(text));
         if (name == "--angles")
             return setAngles(text);
+        if (name == "--projection")
+            return setIf(options.projection, parseProjection(text));
         if (name == "--screenshot")
             return setIf(options.screenshot,
                          hasExtension(text, ".png") ? std::optional(text) : std::nullopt);
@@ -168,6 +192,8 @@ private:
             return "a number";
         if (name == "--angles")
             return "two numbers X,Y";
+        if (name == "--projection")
+            return projectionChoices();
         if (name == "--screenshot")
             return "a file name ending in .png";
         return "a whole number from 1 to " + std::to_string(ViewerOptions::MAX_FRAMES);
@@ -213,6 +239,12 @@ std::string viewerUsage(const std::string& programName)
            "  --size WxH            window size (default 800x800)\n"
            "  --distance D          camera distance from the centre (default 3)\n"
            "  --angles X,Y          camera angles about the X and Y axes in degrees (default 0,0)\n"
+           "  --projection NAME     cube-to-sphere mapping (default equiangular):\n"
+           "                        " +
+           projectionChoices() +
+           "\n"
+           "  --area-view           start in the area view, as after A\n"
+           "  --comparison          start in the comparison of the mappings, as after C\n"
            "  --screenshot FILE.png draw, save the window's picture to FILE.png and exit,\n"
            "                        without showing the window\n"
            "  --frames N            frames drawn before the screenshot, 1 to " +
@@ -222,7 +254,8 @@ std::string viewerUsage(const std::string& programName)
            "  -h, --help            show this text and exit\n"
            "\n"
            "Keys: Space subdivision, S smooth/flat, D fill/wire/points, M cube-map mode,\n"
-           "Escape quit. Left drag turns the sphere, right drag zooms.\n"
+           "P next mapping, A area view, C comparison of the mappings, Escape quit.\n"
+           "Left drag turns the sphere, right drag zooms.\n"
            "Exit status: 0 on success, 1 when the window or the screenshot cannot be made,\n"
            "2 for bad arguments.\n";
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Projection.h"
+
 struct ViewerOptions
 {
     static constexpr int MAX_SUBDIVISION = 1000;
@@ -32,7 +34,10 @@ struct ViewerOptions
     std::optional<float> distance;          // camera distance; any finite number
     std::optional<float> angleX;            // camera angles in degrees; any finite numbers
     std::optional<float> angleY;            //
+    std::optional<Projection> projection;   // the cube-to-sphere mapping
     std::optional<std::string> screenshot;  // a .png file to write, then exit
+    bool areaView = false;                  // start in the area view (key A)
+    bool comparison = false;                // start in the comparison view (key C)
     int frames = DEFAULT_SCREENSHOT_FRAMES; // frames drawn before the screenshot
     bool help = false;                      // --help was asked for; nothing else is set
 };

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "AreaColours.h"
 #include "BitmapFontData.h"
 #include "Bmp.h"
 #include "Cubesphere.h"
@@ -23,6 +24,8 @@
 #include "OverlayText.h"
 #include "PixelExpansion.h"
 #include "PngFile.h"
+#include "Projection.h"
+#include "ProjectionViews.h"
 #include "SceneShaders.h"
 #include "ShaderProgram.h"
 #include "Timer.h"
@@ -97,6 +100,24 @@ BitmapFontData bmFont;
 int subdivision = 40;
 Cubesphere sphere(1.0f, subdivision, true);
 
+// The mapping views: A colours each cell by its area, C shows the five mappings side by side.
+bool areaView = false;
+bool comparisonView = false;
+GLint uniformAreaView = 0;
+int attribVertexColour = 3;
+CellMetricsCache cellMetrics;
+GLuint areaColourVboId = 0; // the sphere's area colours, in vaoId
+// The comparison view's meshes of the other mappings, slot k for PROJECTIONS[k]; the current
+// mapping's slot stays empty, as it draws from vaoId. They share the sphere's index buffer: the
+// mappings move the grid points, not the cells.
+struct PanelMesh
+{
+    GLuint vao = 0, vbo = 0, colourVbo = 0;
+};
+std::array<PanelMesh, PROJECTION_COUNT> panelMeshes;
+GLuint colourBarProgId = 0, colourBarVaoId = 0, colourBarVboId = 0;
+GLint uniformColourBarProjection = 0;
+
 ///////////////////////////////////////////////////////////////////////////////
 static void applyMeshOptions(const ViewerOptions& options);
 static void applyViewOptions(const ViewerOptions& options);
@@ -106,6 +127,10 @@ static int saveScreenshot(const std::string& fileName, int frames);
 #endif
 static void drawFrame();
 static void applyDrawMode();
+static void meshChanged();
+static void refreshViews();
+static void releaseViews();
+static void showViewInfo(float y);
 
 int main(int argc, char** argv)
 {
@@ -169,6 +194,7 @@ int main(int argc, char** argv)
     initGLSL();
     checkGlError("initGLSL");
     initVBO();
+    refreshViews();
     checkGlError("initVBO");
     bmFont.loadFont(fontCourier20, bitmapCourier20);
     checkGlError("loadFont");
@@ -247,6 +273,8 @@ static void applyMeshOptions(const ViewerOptions& options)
         sphere.setSmooth(*options.smooth);
     if (options.radius)
         sphere.setRadius(*options.radius);
+    if (options.projection)
+        sphere.setProjection(*options.projection);
     if (options.subdivision) {
         subdivision = *options.subdivision; // Space counts on from here
         sphere.setSubdivision(subdivision);
@@ -263,6 +291,8 @@ static void applyViewOptions(const ViewerOptions& options)
     drawMode = options.drawMode.value_or(drawMode);
     windowWidth = options.windowWidth.value_or(windowWidth);
     windowHeight = options.windowHeight.value_or(windowHeight);
+    areaView = options.areaView;
+    comparisonView = options.comparison;
 }
 
 // The six faces found by --faces, or those named after "earth_cubemap.bmp".
@@ -338,6 +368,7 @@ bool initSharedMem()
 ///////////////////////////////////////////////////////////////////////////////
 void clearSharedMem()
 {
+    releaseViews(); // before the sphere's vertex array, whose colour attribute they detach
     if (vboId) {
         glDeleteBuffers(1, &vboId);
         vboId = 0;
@@ -443,13 +474,7 @@ void toPerspective()
     if (!applyViewport())
         return;
 
-    const float fovY = 40.0f, zNear = 0.1f, zFar = 100.0f;
-    const float aspect = (float)windowWidth / windowHeight;
-    const float f = 1.0f / std::tan(fovY * 0.5f * DEG2RAD);
-    matrixProjection = Matrix4(f / aspect, 0, 0, 0,                        //
-                               0, f, 0, 0,                                 //
-                               0, 0, -(zFar + zNear) / (zFar - zNear), -1, //
-                               0, 0, -2 * zFar * zNear / (zFar - zNear), 0);
+    matrixProjection = viewerPerspective((float)windowWidth / windowHeight);
 }
 
 ///////////////////////////////////////////////////////////////////////////////
@@ -555,6 +580,7 @@ bool initGLSL()
     uniformMaterialShininess = glGetUniformLocation(progId, "materialShininess");
     uniformCubemap = glGetUniformLocation(progId, "map0");
     uniformCubemapMode = glGetUniformLocation(progId, "cubemapMode");
+    uniformAreaView = glGetUniformLocation(progId, "areaView");
     uploadConstantUniforms();
 
     glUseProgram(0);
@@ -583,6 +609,20 @@ static void uploadLineIndices()
 }
 #endif
 
+// Points the bound vertex array's position, normal and texture-coordinate attributes at the
+// bound array buffer, which holds a mesh's interleaved array.
+static void setMeshAttributes(GLsizei stride)
+{
+    glEnableVertexAttribArray(attribVertexPosition);
+    glEnableVertexAttribArray(attribVertexNormal);
+    glEnableVertexAttribArray(attribVertexTexCoord);
+    glVertexAttribPointer(attribVertexPosition, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
+    glVertexAttribPointer(attribVertexNormal, 3, GL_FLOAT, GL_FALSE, stride,
+                          (void*)(3 * sizeof(float)));
+    glVertexAttribPointer(attribVertexTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                          (void*)(6 * sizeof(float)));
+}
+
 void initVBO()
 {
     if (!vaoId)
@@ -601,15 +641,7 @@ void initVBO()
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sphere.getIndexSize(), sphere.getIndices(),
                  GL_STATIC_DRAW);
 
-    const GLsizei stride = sphere.getInterleavedStride();
-    glEnableVertexAttribArray(attribVertexPosition);
-    glEnableVertexAttribArray(attribVertexNormal);
-    glEnableVertexAttribArray(attribVertexTexCoord);
-    glVertexAttribPointer(attribVertexPosition, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
-    glVertexAttribPointer(attribVertexNormal, 3, GL_FLOAT, GL_FALSE, stride,
-                          (void*)(3 * sizeof(float)));
-    glVertexAttribPointer(attribVertexTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
-                          (void*)(6 * sizeof(float)));
+    setMeshAttributes(sphere.getInterleavedStride());
 
     // the vertex array first, so that it keeps its index buffer
     glBindVertexArray(0);
@@ -671,10 +703,9 @@ void frame(double)
     glfwSwapBuffers(window);
 }
 
-static void drawFrame()
+// Draws the mesh of vertex array `vao` with the camera and the given projection.
+static void drawScene(const Matrix4& projection, GLuint vao)
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
     const Matrix4 matrixView = cameraView();
     const Matrix4 matrixModel;
 
@@ -683,7 +714,7 @@ static void drawFrame()
     glBindTexture(GL_TEXTURE_CUBE_MAP, texId);
 
     matrixModelView = matrixView * matrixModel;
-    const Matrix4 matrixModelViewProjection = matrixProjection * matrixModelView;
+    const Matrix4 matrixModelViewProjection = projection * matrixModelView;
     const Matrix4 matrixNormal = normalMatrixOf(matrixModelView);
 
     glUniformMatrix4fv(uniformMatrixModelView, 1, GL_FALSE, matrixModelView.get());
@@ -691,14 +722,38 @@ static void drawFrame()
                        matrixModelViewProjection.get());
     glUniformMatrix4fv(uniformMatrixNormal, 1, GL_FALSE, matrixNormal.get());
     glUniform1i(uniformCubemapMode, cubemapMode);
+    glUniform1i(uniformAreaView, areaView);
 
-    glBindVertexArray(vaoId);
+    glBindVertexArray(vao);
     drawSphere();
 
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     glBindVertexArray(0);
     glUseProgram(0);
+}
 
+// The five mappings side by side, each in its own viewport, all with the same camera. The
+// overlay sets the whole window's viewport again.
+static void drawComparison()
+{
+    const std::array<Rect, PROJECTION_COUNT> panels = comparisonViewports(fbWidth, fbHeight);
+    for (size_t k = 0; k < PROJECTION_COUNT; ++k) {
+        const Rect& panel = panels[k];
+        if (panel.width <= 0 || panel.height <= 0)
+            continue;
+        glViewport(panel.x, panel.y, panel.width, panel.height);
+        const GLuint vao = PROJECTIONS[k] == sphere.getProjection() ? vaoId : panelMeshes[k].vao;
+        drawScene(panelPerspective(float(panel.width) / panel.height), vao);
+    }
+}
+
+static void drawFrame()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (comparisonView)
+        drawComparison();
+    else
+        drawScene(matrixProjection, vaoId);
     showInfo();
 }
 
@@ -743,7 +798,7 @@ void keyCallback(GLFWwindow*, int key, int, int action, int)
         // counts on from whatever subdivision holds: 40 becomes 6, then 0, 1, 2, ...
         subdivision = (subdivision + 1) % 7;
         sphere.setSubdivision(subdivision);
-        initVBO();
+        meshChanged();
         break;
     case GLFW_KEY_D:
         drawMode = (drawMode + 1) % 3;
@@ -755,7 +810,19 @@ void keyCallback(GLFWwindow*, int key, int, int action, int)
         break;
     case GLFW_KEY_S:
         sphere.setSmooth(!sphere.getSmooth());
-        initVBO();
+        meshChanged();
+        break;
+    case GLFW_KEY_P:
+        sphere.setProjection(nextProjection(sphere.getProjection()));
+        meshChanged();
+        break;
+    case GLFW_KEY_A:
+        areaView = !areaView;
+        refreshViews();
+        break;
+    case GLFW_KEY_C:
+        comparisonView = !comparisonView;
+        refreshViews();
         break;
     default: break;
     }
@@ -967,6 +1034,7 @@ void showInfo()
         bmFont.drawText(1, y, line.c_str());
         y -= bmFont.getLineHeight();
     }
+    showViewInfo(y);
     bmFont.drawText(1, 1, OVERLAY_HINT);
     showFPS();
     toPerspective();
@@ -992,4 +1060,200 @@ void showFPS()
     const int width = bmFont.getTextWidth(fps.c_str());
     bmFont.setColor(1, 1, 0, 1);
     bmFont.drawText(windowWidth - width - 1, windowHeight - bmFont.getBase(), fps.c_str());
+}
+
+///////////////////////////////////////////////////////////////////////////////
+// the mapping views: the area view (A), the comparison view (C) and their overlay
+///////////////////////////////////////////////////////////////////////////////
+// After each rebuild of the sphere (Space, S, P): its buffers, then what the views draw from it.
+static void meshChanged()
+{
+    initVBO();
+    refreshViews();
+}
+
+// Fills `colourVbo` (made when 0) with the area colours of `mesh` and points the colour
+// attribute of `vao`, which holds that mesh, at it.
+static void uploadAreaColours(GLuint vao, GLuint& colourVbo, const Cubesphere& mesh)
+{
+    const std::vector<unsigned char> colours =
+        areaVertexColours(mesh, cellMetrics.get(mesh.getProjection(), mesh.getSubdivision(), true));
+    glBindVertexArray(vao);
+    if (!colourVbo)
+        glGenBuffers(1, &colourVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, colourVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(colours.size()), colours.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(attribVertexColour);
+    glVertexAttribPointer(attribVertexColour, 3, GL_UNSIGNED_BYTE, GL_TRUE, 4, (void*)0);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+static void releaseAreaColours(GLuint vao, GLuint& colourVbo)
+{
+    if (!colourVbo)
+        return;
+    glBindVertexArray(vao);
+    glDisableVertexAttribArray(attribVertexColour);
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &colourVbo);
+    colourVbo = 0;
+}
+
+// A panel's own vertex array and vertex buffer for `mesh`, with the sphere's index buffer.
+static void uploadPanel(PanelMesh& panel, const Cubesphere& mesh)
+{
+    glGenVertexArrays(1, &panel.vao);
+    glBindVertexArray(panel.vao);
+    glGenBuffers(1, &panel.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, panel.vbo);
+    glBufferData(GL_ARRAY_BUFFER, mesh.getInterleavedVertexSize(), mesh.getInterleavedVertices(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, iboId);
+    setMeshAttributes(mesh.getInterleavedStride());
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (areaView)
+        uploadAreaColours(panel.vao, panel.colourVbo, mesh);
+}
+
+// The other mappings' meshes with the sphere's radius, subdivision and shading. They are built
+// one at a time and only their vertex buffers are kept, so that a large subdivision holds one
+// extra mesh on the CPU at most.
+static void buildPanels()
+{
+    for (size_t k = 0; k < PROJECTION_COUNT; ++k) {
+        if (PROJECTIONS[k] == sphere.getProjection())
+            continue;
+        const Cubesphere mesh(sphere.getRadius(), sphere.getSubdivision(), sphere.getSmooth(),
+                              PROJECTIONS[k]);
+        uploadPanel(panelMeshes[k], mesh);
+    }
+}
+
+static void releasePanels()
+{
+    for (PanelMesh& panel : panelMeshes) {
+        releaseAreaColours(panel.vao, panel.colourVbo);
+        if (panel.vbo)
+            glDeleteBuffers(1, &panel.vbo);
+        if (panel.vao)
+            glDeleteVertexArrays(1, &panel.vao);
+        panel = {};
+    }
+}
+
+// Brings the views' buffers and the kept metrics in line with the mesh and the view switches:
+// after each rebuild and each A or C, never per frame. Only the ratios are kept for the
+// overlay.
+static void refreshViews()
+{
+    for (Projection projection : PROJECTIONS) {
+        const bool shown = projection == sphere.getProjection() &&
+                           showsProjectionLine(projection, areaView, comparisonView);
+        if (comparisonView || shown)
+            cellMetrics.get(projection, sphere.getSubdivision());
+        else
+            cellMetrics.release(projection);
+    }
+    if (areaView)
+        uploadAreaColours(vaoId, areaColourVboId, sphere);
+    else
+        releaseAreaColours(vaoId, areaColourVboId);
+    releasePanels();
+    if (comparisonView)
+        buildPanels();
+    cellMetrics.dropAreas();
+}
+
+// The colour bar's program, vertex array and buffer, made when the area view first shows it.
+static void createColourBar()
+{
+    colourBarProgId = compileAndLinkProgram(vsColourBar, fsColourBar);
+    uniformColourBarProjection = glGetUniformLocation(colourBarProgId, "matrixProjection");
+    glGenVertexArrays(1, &colourBarVaoId);
+    glBindVertexArray(colourBarVaoId);
+    glGenBuffers(1, &colourBarVboId);
+    glBindBuffer(GL_ARRAY_BUFFER, colourBarVboId);
+    const GLsizei stride = 5 * sizeof(float); // x, y, r, g, b
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, (void*)0);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)(2 * sizeof(float)));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+static void releaseViews()
+{
+    releaseAreaColours(vaoId, areaColourVboId);
+    releasePanels();
+    if (colourBarVboId)
+        glDeleteBuffers(1, &colourBarVboId);
+    if (colourBarVaoId)
+        glDeleteVertexArrays(1, &colourBarVaoId);
+    if (colourBarProgId)
+        glDeleteProgram(colourBarProgId);
+    colourBarVboId = colourBarVaoId = colourBarProgId = 0;
+}
+
+// The colour map's stops as a strip in window coordinates, filled whatever the draw style.
+static void drawColourBar(const Rect& bar)
+{
+    if (!colourBarProgId)
+        createColourBar();
+    const std::vector<float> vertices = colourBarVertices(bar);
+    glUseProgram(colourBarProgId);
+    glUniformMatrix4fv(uniformColourBarProjection, 1, GL_FALSE, matrixProjection.get());
+    glBindVertexArray(colourBarVaoId);
+    glBindBuffer(GL_ARRAY_BUFFER, colourBarVboId);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_DYNAMIC_DRAW);
+#ifndef __EMSCRIPTEN__
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+#endif
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(vertices.size() / 5));
+    setPolygonMode();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+// Each panel's name and ratios at its lower left, above the window's bottom line of text.
+static void drawPanelLabels()
+{
+    const std::array<Rect, PROJECTION_COUNT> panels =
+        comparisonViewports(windowWidth, windowHeight);
+    const int lineHeight = bmFont.getLineHeight();
+    for (size_t k = 0; k < PROJECTION_COUNT; ++k) {
+        const Projection projection = PROJECTIONS[k];
+        const std::vector<std::string> lines =
+            panelLabelLines(projection, cellMetrics.get(projection, sphere.getSubdivision()));
+        float y = float(panels[k].y + 1 + int(lines.size()) * lineHeight);
+        for (const std::string& line : lines) {
+            bmFont.drawText(float(panels[k].x + 1), y, line.c_str());
+            y -= lineHeight;
+        }
+    }
+}
+
+// The overlay's part for the mapping views, in white: the mapping's line at `y` under the
+// parameters, the comparison panels' labels and the area view's colour bar with its scale.
+static void showViewInfo(float y)
+{
+    const Projection projection = sphere.getProjection();
+    if (!showsProjectionLine(projection, areaView, comparisonView))
+        return;
+    const CellMetrics& metrics = cellMetrics.get(projection, sphere.getSubdivision());
+    bmFont.drawText(1, y, projectionInfoLine(projection, metrics).c_str());
+    if (comparisonView)
+        drawPanelLabels();
+    if (areaView) {
+        const ColourBarLayout layout =
+            colourBarLayout(windowWidth, windowHeight, bmFont.getTextWidth(AREA_SCALE_TEXT),
+                            bmFont.getLineHeight(), bmFont.getBase());
+        drawColourBar(layout.bar);
+        bmFont.drawText(float(layout.textX), float(layout.textY), AREA_SCALE_TEXT);
+    }
 }

@@ -7,7 +7,10 @@
 #include <regex>
 #include <sstream>
 
+#include "AreaColours.h"
 #include "BitmapFontData.h"
+#include "CellMetrics.h"
+#include "ProjectionViews.h"
 #include "TextRaster.h"
 #include "ViewerHarness.h"
 #include "ViewerTest.h"
@@ -269,4 +272,98 @@ TEST_F(Overlay, FollowsTheWindowSize)
     const std::string fps = readRightAligned(image, 480 - 15, 12, "0123456789.FPS");
     EXPECT_TRUE(std::regex_match(fps, std::regex("[0-9]+\\.[0-9] FPS"))) << fps;
     saveOnFailure(image, "overlay_resized");
+}
+
+namespace {
+
+bool blackBox(const Image& image, int left, int bottom, int right, int top)
+{
+    for (int y = bottom; y < top; ++y)
+        for (int x = left; x < right; ++x)
+            if (!isBlack(at(image, x, y)))
+                return false;
+    return true;
+}
+
+::testing::AssertionResult near(const uint8_t* p, const Rgb8& c, int tolerance)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(p[i] - c[i]) > tolerance)
+            return ::testing::AssertionFailure() << describe(p) << " is not (" << int(c[0]) << ", "
+                                                 << int(c[1]) << ", " << int(c[2]) << ")";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// The mapping's line under the parameters, with the figures the library measures, only when
+// the mapping is not the default or a view is on; the area view's colour bar and scale, and
+// the comparison panels' labels, in their places.
+TEST_F(Overlay, TheMappingLineShowsOnlyAwayFromTheDefault)
+{
+    Image image;
+    ASSERT_TRUE(waitForParameters(START_LINES, image)) << viewer->output();
+    zoomOut(); // the sphere and the panels' spheres keep clear of every text box
+    const int mappingLine = TOP_LINE - 7 * 20;
+    // The parameter lines read the same with and without the mapping's line, so its going is
+    // waited for by itself.
+    auto noMappingLine = [&](Image& shown) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            shown = viewer->capture();
+            if (blackBox(shown, 0, mappingLine - 5, WINDOW, mappingLine + 15))
+                return true;
+            harness::sleepSeconds(0.05);
+        }
+        return false;
+    };
+    auto withLine = [](Projection projection) {
+        std::vector<std::string> lines = START_LINES;
+        lines.push_back(projectionInfoLine(projection, measureCells(projection, 40)));
+        return lines;
+    };
+    image = shot();
+    EXPECT_TRUE(noMappingLine(image));
+
+    for (Projection projection :
+         {Projection::Cube, Projection::Quadratic, Projection::Spherified, Projection::EqualArea}) {
+        viewer->pressKey("p");
+        EXPECT_TRUE(waitForParameters(withLine(projection), image)) << projectionName(projection);
+    }
+    viewer->pressKey("p");
+    EXPECT_TRUE(waitForParameters(START_LINES, image));
+    EXPECT_TRUE(noMappingLine(image));
+    saveOnFailure(image, "overlay_mapping_line");
+
+    viewer->pressKey("a");
+    ASSERT_TRUE(waitForParameters(withLine(Projection::Equiangular), image));
+    const BitmapFontData& font = courier();
+    const ColourBarLayout bar = colourBarLayout(WINDOW, WINDOW, font.getTextWidth(AREA_SCALE_TEXT),
+                                                font.getLineHeight(), font.getBase());
+    EXPECT_TRUE(showsText(image, bar.textX, bar.textY, AREA_SCALE_TEXT, WHITE));
+    const int barMiddle = bar.bar.y + bar.bar.height / 2;
+    const auto& stops = areaColourStops();
+    // half the mean on the left, the mean in the middle, twice the mean on the right
+    EXPECT_TRUE(near(at(image, bar.bar.x + 1, barMiddle), stops[0], 8));
+    EXPECT_TRUE(near(at(image, bar.bar.x + bar.bar.width / 2, barMiddle), stops[5], 8));
+    EXPECT_TRUE(near(at(image, bar.bar.x + bar.bar.width - 2, barMiddle), stops[10], 8));
+    saveOnFailure(image, "overlay_area_view");
+    viewer->pressKey("a");
+    EXPECT_TRUE(waitForParameters(START_LINES, image));
+    EXPECT_TRUE(noMappingLine(image));
+    EXPECT_TRUE(blackBox(image, bar.bar.x, bar.bar.y, WINDOW, bar.bar.y + bar.bar.height));
+
+    viewer->pressKey("c");
+    ASSERT_TRUE(waitForParameters(withLine(Projection::Equiangular), image));
+    const std::array<Rect, PROJECTION_COUNT> panels = comparisonViewports(WINDOW, WINDOW);
+    for (size_t k = 0; k < panels.size(); ++k) {
+        const std::vector<std::string> label =
+            panelLabelLines(PROJECTIONS[k], measureCells(PROJECTIONS[k], 40));
+        // the name above the ratios, the ratios a line above the panel's bottom edge
+        EXPECT_TRUE(showsText(image, panels[k].x + 1, panels[k].y + 41, label[0], WHITE));
+        EXPECT_TRUE(showsText(image, panels[k].x + 1, panels[k].y + 21, label[1], WHITE));
+    }
+    saveOnFailure(image, "overlay_comparison");
+    viewer->pressKey("c");
+    EXPECT_TRUE(waitForParameters(START_LINES, image));
+    EXPECT_TRUE(noMappingLine(image));
 }

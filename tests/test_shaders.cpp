@@ -128,7 +128,7 @@ TEST_P(ShaderSources, EsFormsCompileLinkAndExposeTheSameInterface)
 INSTANTIATE_TEST_SUITE_P(
     Viewer, ShaderSources,
     ::testing::Values(ProgramCase{"vsSource2_fsSource2", vsSource2, fsSource2, GL_SAMPLER_CUBE, -1,
-                                  with(LIGHTING_UNIFORMS, {"map0", "cubemapMode"})},
+                                  with(LIGHTING_UNIFORMS, {"map0", "cubemapMode", "areaView"})},
                       ProgramCase{"vsSource1_fsSource1", vsSource1, fsSource1, GL_SAMPLER_2D, 2,
                                   with(LIGHTING_UNIFORMS, {"map0", "textureUsed"})}),
     [](const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });

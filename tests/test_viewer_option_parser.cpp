@@ -18,7 +18,7 @@ TEST(ViewerOptionParser, NoArgumentsSetNothing)
     const ViewerOptions& o = parsed.options;
     EXPECT_FALSE(o.faces || o.subdivision || o.smooth || o.radius || o.cubemapMode || o.drawMode ||
                  o.windowWidth || o.windowHeight || o.distance || o.angleX || o.angleY ||
-                 o.screenshot || o.help);
+                 o.projection || o.screenshot || o.help || o.areaView || o.comparison);
     EXPECT_EQ(o.frames, 2);
 }
 
@@ -65,6 +65,20 @@ TEST(ViewerOptionParser, ChoicesMapToTheViewersModes)
         EXPECT_EQ(parsed.options.cubemapMode, c.cubemapMode) << c.args[1];
         EXPECT_EQ(parsed.options.drawMode, c.drawMode) << c.args[1];
     }
+}
+
+TEST(ViewerOptionParser, ProjectionTakesEachMappingsExactNameAndTheViewsTheirFlags)
+{
+    for (Projection projection : PROJECTIONS) {
+        const std::string name = projectionName(projection);
+        EXPECT_EQ(parseViewerOptions({"--projection", name}).options.projection, projection);
+        EXPECT_EQ(parseViewerOptions({"--projection=" + name}).options.projection, projection);
+    }
+    const ParsedViewerOptions parsed = parseViewerOptions({"--comparison", "--area-view"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_TRUE(parsed.options.areaView);
+    EXPECT_TRUE(parsed.options.comparison);
+    EXPECT_FALSE(parsed.options.projection);
 }
 
 TEST(ViewerOptionParser, RangesAreInclusive)
@@ -120,6 +134,15 @@ TEST(ViewerOptionParser, BadArgumentsGiveOneLineNamingTheProblem)
         {{"--screenshot", "a.png", "--frames", "0"},
          "option '--frames' needs a whole number from 1 to 100000, not '0'"},
         {{"--frames", "3"}, "option '--frames' needs --screenshot"},
+        // names are exact: no other case, no abbreviation
+        {{"--projection", "Cube"},
+         "option '--projection' needs equiangular, cube, quadratic, "
+         "spherified or equal-area, not 'Cube'"},
+        {{"--projection=equal"},
+         "option '--projection' needs equiangular, cube, quadratic, "
+         "spherified or equal-area, not 'equal'"},
+        {{"--area-view=on"}, "option '--area-view' takes no value"},
+        {{"--comparison=1"}, "option '--comparison' takes no value"},
         // the first problem is the one reported
         {{"--mode", "x", "--draw", "y"},
          "option '--mode' needs object, reflection or refraction, not 'x'"},
@@ -143,9 +166,10 @@ TEST(ViewerOptionParser, UsageNamesEveryOption)
 {
     const std::string usage = viewerUsage("cubesphere");
     EXPECT_EQ(usage.rfind("Usage: cubesphere [options]\n", 0), 0u);
-    for (const char* option : {"--faces PATH", "--subdivision N", "--flat", "--radius R",
-                               "--mode MODE", "--draw STYLE", "--size WxH", "--distance D",
-                               "--angles X,Y", "--screenshot FILE.png", "--frames N", "--help"})
+    for (const char* option :
+         {"--faces PATH", "--subdivision N", "--flat", "--radius R", "--mode MODE", "--draw STYLE",
+          "--size WxH", "--distance D", "--angles X,Y", "--projection NAME", "--area-view",
+          "--comparison", "--screenshot FILE.png", "--frames N", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -148,6 +148,9 @@ TEST_F(ViewerOptionsTest, HelpAndBadArgumentsExitBeforeAnyWindow)
          "option '--subdivision' needs a whole number from 0 to 1000, not 'many'"},
         {{"--size", "800x0"},
          "option '--size' needs WIDTHxHEIGHT, each from 1 to 16384, not '800x0'"},
+        {{"--projection", "mercator"},
+         "option '--projection' needs equiangular, cube, quadratic, "
+         "spherified or equal-area, not 'mercator'"},
     };
     for (const auto& c : cases) {
         const harness::ProcessResult result = run(c.args);

@@ -33,7 +33,7 @@ const WHITE = [255, 255, 255];
 const START_LINES = ['Subdivision: 40', 'Radius: 1.000', 'Smooth: true', 'Triangle Count: 19200',
                      'Vertex Count: 10086', 'Index Count: 57600', 'Cubemap Mode: Object'];
 const KEYS = { space: [' ', 'Space', 32], s: ['s', 'KeyS', 83], m: ['m', 'KeyM', 77],
-               d: ['d', 'KeyD', 68], escape: ['Escape', 'Escape', 27] };
+               d: ['d', 'KeyD', 68], p: ['p', 'KeyP', 80], escape: ['Escape', 'Escape', 27] };
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -310,6 +310,49 @@ test('the canvas follows the window\'s size, and the overlay its top edge', asyn
     await page.send('Emulation.setDeviceMetricsOverride',
                     { width: SIZE, height: SIZE, deviceScaleFactor: 1, mobile: false });
   }
+  assert.deepEqual(problems, []);
+});
+
+// The mapping's line under the seven parameter lines, by its name: the figures after it are
+// the desktop overlay test's concern. The name's box ends in the first of the two spaces after
+// it, so it is checked to be blank too.
+const MAPPING_LINE = TOP_LINE - 7 * 20;
+function mappingLineErrors(image, name) {
+  return textErrors(image, 1, MAPPING_LINE, `Projection: ${name} `);
+}
+
+function blankLineErrors(image, y) {
+  for (let py = y - 5; py < y + 15; ++py)
+    for (let px = 0; px < 450; ++px)
+      if (!black(pixelFromBottom(image, px, py)))
+        return [`the line at ${y} is not blank: (${px}, ${py}) is ${pixelFromBottom(image, px, py)}`];
+  return [];
+}
+
+test('?projection= starts the page with that mapping, and P steps on and rebuilds', async () => {
+  const rebuilds = () => messages.filter((m) => m.text === 'VBO and VAO are initialized').length;
+  await page.navigate(`${server.url}?projection=spherified&distance=13`);
+  await waitForScreen('projection-query', (image) => mappingLineErrors(image, 'spherified'));
+  const before = rebuilds();
+  await press('p');
+  await waitForScreen('projection-p', (image) => mappingLineErrors(image, 'equal-area'));
+  assert.equal(rebuilds(), before + 1);
+  // back to the default mapping, whose overlay has no such line
+  await press('p');
+  await waitForScreen('projection-default', (image) => [
+    ...overlayErrors(image, START_LINES), ...blankLineErrors(image, MAPPING_LINE)]);
+  assert.equal(rebuilds(), before + 2);
+  assert.deepEqual(problems, []);
+});
+
+// WebGL takes the views' extra attribute, buffers and colour-bar program without a complaint.
+test('the area and comparison views start from the query string, as on the desktop', async () => {
+  await page.navigate(`${server.url}?area-view&comparison&distance=13`);
+  const shown = await waitForScreen('views-query', (image) => [
+    ...overlayErrors(image, START_LINES), ...mappingLineErrors(image, 'equiangular')]);
+  // the cube mapping's panel, second in the top row, is red at its face's centre
+  const [r, , b] = pixelFromBottom(shown, 400, 600);
+  assert.ok(r > b + 40, `the cube panel's centre is ${pixelFromBottom(shown, 400, 600)}`);
   assert.deepEqual(problems, []);
 });
 
