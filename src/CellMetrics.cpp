@@ -155,16 +155,15 @@ Extremes measureRows(const std::vector<Point>& points, unsigned int s, unsigned 
     return e;
 }
 
-// Starting a thread costs about as much as measuring some thousands of cells: small grids take
-// fewer threads than cores, when the count is left to the hardware.
-const unsigned int CELLS_PER_THREAD = 8192;
-
 unsigned int threadCount(unsigned int requested, unsigned int rows)
 {
 #ifdef __EMSCRIPTEN__
     (void)requested, (void)rows;
     return 1; // the page is built without threads
 #else
+    // Starting a thread costs about as much as measuring some thousands of cells: small grids
+    // take fewer threads than cores, when the count is left to the hardware.
+    const size_t CELLS_PER_THREAD = 8192;
     const size_t cells = (size_t)rows * rows;
     const unsigned int wanted =
         requested ? requested
