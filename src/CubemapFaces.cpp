@@ -224,6 +224,31 @@ Projection projectionOf(const Picture& picture, int size, double frontLongitude)
     return projection;
 }
 
+// Rows first to last of the six faces, counted through them in face order, shared out in
+// bands among `threads` threads (0: one per core).
+void makeRowsOnThreads(const Picture& picture, int size, double frontLongitude, int first, int last,
+                       int threads, Faces& faces)
+{
+    const Projection projection = projectionOf(picture, size, frontLongitude);
+    if (threads <= 0)
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+#ifdef __EMSCRIPTEN__
+    threads = 1; // the page is built without worker threads
+#endif
+    const int rows = last - first;
+    threads = std::max(1, std::min(threads, rows));
+    auto band = [&](int k) {
+        makeRowsOfAnyPicture(projection, picture, size, first + int(int64_t(rows) * k / threads),
+                             first + int(int64_t(rows) * (k + 1) / threads), faces);
+    };
+    std::vector<std::thread> workers;
+    for (int k = 1; k < threads; ++k)
+        workers.emplace_back(band, k);
+    band(0);
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
 } // namespace
 
 Direction faceDirection(int face, double s, double t)
@@ -249,26 +274,18 @@ Faces makeFaces(const Picture& picture, int size, double frontLongitude, int thr
     Faces faces;
     for (std::vector<unsigned char>& face : faces)
         face.resize(3 * size_t(size) * size);
-    const Projection projection = projectionOf(picture, size, frontLongitude);
-    const int rows = faceset::FACE_COUNT * size;
-    if (threads <= 0)
-        threads = int(std::max(1u, std::thread::hardware_concurrency()));
-#ifdef __EMSCRIPTEN__
-    threads = 1; // the page is built without worker threads
-#endif
-    threads = std::min(threads, rows);
-
-    auto band = [&](int k) {
-        makeRowsOfAnyPicture(projection, picture, size, int(int64_t(rows) * k / threads),
-                             int(int64_t(rows) * (k + 1) / threads), faces);
-    };
-    std::vector<std::thread> workers;
-    for (int k = 1; k < threads; ++k)
-        workers.emplace_back(band, k);
-    band(0);
-    for (std::thread& worker : workers)
-        worker.join();
+    makeRowsOnThreads(picture, size, frontLongitude, 0, faceset::FACE_COUNT * size, threads, faces);
     return faces;
+}
+
+std::vector<unsigned char> makeFace(const Picture& picture, int face, int size,
+                                    double frontLongitude, int threads)
+{
+    Faces faces; // the others stay empty
+    faces[face].resize(3 * size_t(size) * size);
+    makeRowsOnThreads(picture, size, frontLongitude, face * size, (face + 1) * size, threads,
+                      faces);
+    return std::move(faces[face]);
 }
 
 } // namespace cubemap

@@ -55,4 +55,8 @@ using Faces = std::array<std::vector<unsigned char>, faceset::FACE_COUNT>;
 // out among `threads` threads (0: one per core); the bytes are the same for any count.
 Faces makeFaces(const Picture& picture, int size, double frontLongitude, int threads = 0);
 
+// Face `face` of those six alone, the same bytes.
+std::vector<unsigned char> makeFace(const Picture& picture, int face, int size,
+                                    double frontLongitude, int threads = 0);
+
 } // namespace cubemap

@@ -5,6 +5,7 @@
 // side, -X 90 degrees west.
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -87,14 +88,23 @@ std::string parseOptions(int argc, char** argv, Options& options)
 }
 
 // Writes the six faces beside their files and replaces the old ones only when all are
-// written, so that a failure leaves the earlier set whole.
-bool writeFaces(const Options& options, const cubemap::Faces& faces)
+// written, so that a failure leaves the earlier set whole. Each face is made on all cores
+// while the one before it is written, so the writing adds almost no time.
+bool writeFaces(const Options& options, const cubemap::Picture& picture)
 {
+    auto makeFace = [&](int face) {
+        return std::async(std::launch::async, [&options, &picture, face] {
+            return cubemap::makeFace(picture, face, options.size, options.frontLongitude);
+        });
+    };
     AtomicFileSet files;
     Image::Bmp writer;
+    std::future<std::vector<unsigned char>> next = makeFace(0);
     for (int face = 0; face < faceset::FACE_COUNT; ++face) {
+        const std::vector<unsigned char> pixels = next.get();
+        if (face + 1 < faceset::FACE_COUNT)
+            next = makeFace(face + 1);
         const std::string name = options.prefix + std::to_string(face) + ".bmp";
-        const std::vector<unsigned char>& pixels = faces[face];
         std::string error;
         // Rows are top row first; the positive height makes the usual bottom-up file.
         auto writeFace = [&](std::ostream& out, std::string& writeError) {
@@ -140,10 +150,7 @@ int main(int argc, char** argv)
         std::cout << "Failed to read " << options.input << ": " << refusal << std::endl;
         return EXIT_FAILED;
     }
-    const cubemap::Faces faces =
-        cubemap::makeFaces({picture.width, picture.height, picture.channels, picture.pixels.data()},
-                           options.size, options.frontLongitude);
-    picture = {}; // the faces are all that is left to write
-    const bool written = writeFaces(options, faces);
+    const bool written = writeFaces(
+        options, {picture.width, picture.height, picture.channels, picture.pixels.data()});
     return written ? 0 : EXIT_FAILED;
 }

@@ -87,7 +87,7 @@ inline cubemap::Faces makeFaces(const cubemap::Picture& picture, int size, doubl
 {
     cubemap::Faces faces;
     for (int k = 0; k < faceset::FACE_COUNT; ++k)
-        faces[k] = makeFace(picture, k, size, frontLongitude);
+        faces[k] = reference::makeFace(picture, k, size, frontLongitude);
     return faces;
 }
 
