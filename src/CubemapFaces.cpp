@@ -78,69 +78,98 @@ FaceFrame frameOf(int face)
 }
 
 // Where each sample of one row reads the picture: the byte offsets of its two columns and two
-// rows, and the weights of the right column and the lower row (before those, its position).
+// rows, and the weights of the right column and the lower row (before those, its position);
+// and the distance of its direction from the polar axis, which its latitude needs.
 struct SampleRow
 {
     std::vector<int> left, right, top, bottom;
-    std::vector<float> fx, fy;
+    std::vector<float> fx, fy, radius;
     explicit SampleRow(size_t count)
-        : left(count), right(count), top(count), bottom(count), fx(count), fy(count)
+        : left(count), right(count), top(count), bottom(count), fx(count), fy(count), radius(count)
     {
     }
 };
 
+// On the four faces around the equator t runs along the polar axis: a column of samples
+// shares its longitude and its distance from the axis, so the columns' half of a SampleRow
+// serves every row of the face.
+bool columnsServeEveryRow(const FaceFrame& f)
+{
+    return f.tAxis[1] != 0;
+}
+
+// Each step is a loop simple enough for the vectoriser. Only locals are used in the loops: a
+// member read there could alias the stores.
 struct Projection
 {
     int pictureWidth, pictureHeight, channels;
     float frontTurns;     // (front longitude + 180) / 360, from 0 to 1
     std::vector<float> p; // 2s - 1 at each sample column; the same values serve the rows
 
-    // Fills `row` for the samples at q = 2t - 1 of face frame f: first the positions, in
-    // fx and fy, then the offsets and weights, each loop simple enough for the vectoriser.
-    void locate(const FaceFrame& f, float q, SampleRow& row) const
+    // The columns' half of `row` for the samples at q = 2t - 1 of face frame f.
+    void locateColumns(const FaceFrame& f, float q, SampleRow& row) const
     {
         const int count = int(p.size());
-        float* const us = row.fx.data();
-        float* const vs = row.fy.data();
-        positions(f, q, count, us, vs);
-        // Locals only in the loops: a member read there could alias the stores.
-        const int width = pictureWidth, height = pictureHeight, pixelBytes = channels;
-        const int rowBytes = width * pixelBytes;
+        float* const u = row.fx.data();
+        longitudes(f, q, u, row.radius.data());
+        const int width = pictureWidth, pixelBytes = channels;
         int* const left = row.left.data();
         int* const right = row.right.data();
         for (int j = 0; j < count; ++j) {
             // At least -0.5, so truncation is floor.
-            const int x0 = int(us[j] + 1) - 1;
-            us[j] -= float(x0);
+            const int x0 = int(u[j] + 1) - 1;
+            u[j] -= float(x0);
             left[j] = (x0 < 0 ? width - 1 : x0) * pixelBytes;
             right[j] = (x0 + 1 >= width ? 0 : x0 + 1) * pixelBytes;
         }
+    }
+
+    // The rows' half, once the columns' half is in place.
+    void locateRows(const FaceFrame& f, float q, SampleRow& row) const
+    {
+        const int count = int(p.size());
+        float* const v = row.fy.data();
+        latitudes(f, q, row.radius.data(), v);
+        const int height = pictureHeight, rowBytes = pictureWidth * channels;
         int* const top = row.top.data();
         int* const bottom = row.bottom.data();
         for (int j = 0; j < count; ++j) {
-            const int y0 = int(vs[j] + 1) - 1;
-            vs[j] -= float(y0);
+            const int y0 = int(v[j] + 1) - 1;
+            v[j] -= float(y0);
             top[j] = std::max(y0, 0) * rowBytes;
             bottom[j] = std::min(y0 + 1, height - 1) * rowBytes;
         }
     }
 
-    // The picture positions (pixel centres at whole numbers) of the samples at q.
-    void positions(const FaceFrame& f, float q, int count, float* u, float* v) const
+    // The picture columns (pixel centres at whole numbers) of the samples at q, and their
+    // distances from the polar axis.
+    void longitudes(const FaceFrame& f, float q, float* u, float* radius) const
     {
-        const float bx = f.origin[0] + f.tAxis[0] * q, by = f.origin[1] + f.tAxis[1] * q,
-                    bz = f.origin[2] + f.tAxis[2] * q;
-        const float sx = f.sAxis[0], sy = f.sAxis[1], sz = f.sAxis[2], front = frontTurns;
-        const float width = float(pictureWidth), height = float(pictureHeight);
+        const float bx = f.origin[0] + f.tAxis[0] * q, bz = f.origin[2] + f.tAxis[2] * q;
+        const float sx = f.sAxis[0], sz = f.sAxis[2], front = frontTurns;
+        const float width = float(pictureWidth);
         const float* const pj = p.data();
+        const int count = int(p.size());
         for (int j = 0; j < count; ++j) {
-            const float dx = bx + sx * pj[j], dy = by + sy * pj[j], dz = bz + sz * pj[j];
+            const float dx = bx + sx * pj[j], dz = bz + sz * pj[j];
             // Longitude in turns east of -180, wrapped once each way instead of fmod.
             float turns = atan2Fast(dx, dz) * (0.5f / PI_F) + front;
             turns += turns < 0 ? 1.0f : 0.0f;
             turns -= turns >= 1 ? 1.0f : 0.0f;
-            const float latitude = atan2Fast(dy, std::sqrt(dx * dx + dz * dz));
             u[j] = turns * width - 0.5f;
+            radius[j] = std::sqrt(dx * dx + dz * dz);
+        }
+    }
+
+    // The picture rows of the samples at q.
+    void latitudes(const FaceFrame& f, float q, const float* radius, float* v) const
+    {
+        const float by = f.origin[1] + f.tAxis[1] * q, sy = f.sAxis[1];
+        const float height = float(pictureHeight);
+        const float* const pj = p.data();
+        const int count = int(p.size());
+        for (int j = 0; j < count; ++j) {
+            const float latitude = atan2Fast(by + sy * pj[j], radius[j]);
             v[j] = (0.5f - latitude * (1 / PI_F)) * height - 0.5f;
         }
     }
@@ -168,14 +197,11 @@ inline void addSample(const unsigned char* pixels, const SampleRow& row, int j, 
     }
 }
 
-// Texel row `row` of `face`: the mean of its two sample rows and two sample columns.
+// Texel row `row` of `face` from its two located sample rows: the mean of 2 x 2 samples.
 template <int channels>
-void makeRow(const Projection& projection, const Picture& picture, int face, int row, int size,
-             SampleRow& first, SampleRow& second, unsigned char* out)
+void makeRow(const Picture& picture, int size, const SampleRow& first, const SampleRow& second,
+             unsigned char* out)
 {
-    const FaceFrame frame = frameOf(face);
-    projection.locate(frame, projection.p[2 * row], first);
-    projection.locate(frame, projection.p[2 * row + 1], second);
     for (int column = 0; column < size; ++column) {
         int sum[3] = {0, 0, 0};
         for (int j = 2 * column; j < 2 * column + 2; ++j) {
@@ -187,15 +213,25 @@ void makeRow(const Projection& projection, const Picture& picture, int face, int
     }
 }
 
+// Rows first to last of the six faces, counted through them in face order.
 template <int channels>
 void makeRows(const Projection& projection, const Picture& picture, int size, int first, int last,
               Faces& faces)
 {
     SampleRow upper(2 * size_t(size)), lower(2 * size_t(size));
+    int columnsOfFace = -1; // the face whose columns upper and lower hold for all its rows
     for (int r = first; r < last; ++r) {
         const int face = r / size, row = r % size;
-        unsigned char* out = faces[face].data() + 3 * size_t(row) * size;
-        makeRow<channels>(projection, picture, face, row, size, upper, lower, out);
+        const FaceFrame frame = frameOf(face);
+        const float q1 = projection.p[2 * size_t(row)], q2 = projection.p[2 * size_t(row) + 1];
+        if (face != columnsOfFace) {
+            projection.locateColumns(frame, q1, upper);
+            projection.locateColumns(frame, q2, lower);
+            columnsOfFace = columnsServeEveryRow(frame) ? face : -1;
+        }
+        projection.locateRows(frame, q1, upper);
+        projection.locateRows(frame, q2, lower);
+        makeRow<channels>(picture, size, upper, lower, faces[face].data() + 3 * size_t(row) * size);
     }
 }
 
