@@ -71,6 +71,15 @@ SchemeMatch matchScheme(const std::string& base, const NamingScheme& scheme)
     return match;
 }
 
+// "a, b or c".
+std::string listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+    return text;
+}
+
 std::string joined(const std::vector<std::string>& items)
 {
     std::string text;
@@ -136,9 +145,7 @@ FaceFiles findInFolder(const std::string& folder)
     if (match.complete())
         return pathsOf(match);
     if (match.presentCount() == 0)
-        return failure("no complete face set in " + folder +
-                       ": no files named earth_cubemap0..5, posx..negz or px..nz "
-                       "(.bmp, .png or .jpg)");
+        return failure("no complete face set in " + folder + ": no files named " + faceSetNames());
     return failure("no complete face set in " + folder + ": " +
                    missingFaces(folderSchemes()[nearest], match));
 }
@@ -234,6 +241,15 @@ std::string faceProblem(const FaceImage& face, const FaceImage& first, bool firs
 
 } // namespace
 
+std::string faceSetNames()
+{
+    std::vector<std::string> names;
+    for (const NamingScheme& scheme : folderSchemes())
+        names.push_back(scheme.name);
+    return listed(names) + " (" +
+           listed(std::vector<std::string>(FACE_EXTENSIONS.begin(), FACE_EXTENSIONS.end())) + ")";
+}
+
 FaceFiles findFaceSet(const std::string& path)
 {
     std::error_code ignored;
@@ -312,8 +328,8 @@ FaceFiles orderFaceFiles(const std::vector<std::string>& files)
                 return result;
             }
     }
-    return failure("not the six files of one face set: name them P0 to P5, posx..negz or "
-                   "px..nz (.bmp, .png or .jpg), all in one folder");
+    return failure("not the six files of one face set: name them P0 to P5 or " + faceSetNames() +
+                   ", all in one folder");
 }
 
 } // namespace faceset

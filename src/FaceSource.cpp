@@ -13,9 +13,11 @@ namespace facesource {
 
 namespace {
 
-const char* const FACE_SET_HINT =
-    "a face set is a folder of six square faces named earth_cubemap0..5, posx..negz or "
-    "px..nz, or a prefix P for P0 to P5 (.bmp, .png or .jpg)";
+std::string faceSetHint()
+{
+    return "a face set is a folder of six square faces named " + faceset::faceSetNames() +
+           ", or a prefix P for P0 to P5";
+}
 
 std::string sizeText(int width, int height)
 {
@@ -72,7 +74,7 @@ MadeFaces facesFromPicture(const std::string& path, const PictureSettings& setti
     if (!problem.empty()) {
         // A picture that decodes but has the wrong shape was perhaps meant as one face.
         const bool decoded = picture.status == faceset::FaceStatus::Loaded;
-        return refusal(path + ": " + problem + (decoded ? std::string("; ") + FACE_SET_HINT : ""));
+        return refusal(path + ": " + problem + (decoded ? "; " + faceSetHint() : ""));
     }
     const int size = faceSizeFor(picture.width, settings);
     if (size > settings.maxFaceSize)

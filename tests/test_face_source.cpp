@@ -93,8 +93,8 @@ TEST_F(PictureFile, RefusalsSayWhy)
     small.faceSize = 600;
     small.maxFaceSize = 512;
     const std::string faceSetHint = "; a face set is a folder of six square faces named "
-                                    "earth_cubemap0..5, posx..negz or px..nz, or a prefix P "
-                                    "for P0 to P5 (.bmp, .png or .jpg)";
+                                    "earth_cubemap0..5, posx..negz or px..nz (.bmp, .png "
+                                    "or .jpg), or a prefix P for P0 to P5";
     const struct
     {
         std::string path;
@@ -151,8 +151,9 @@ TEST(FaceSource, DroppedFilesAreSortedIntoFaceOrderOrRefused)
     EXPECT_EQ(one.facesPath, "/d/world.jpg");
     EXPECT_EQ(one.error, "");
 
-    const std::string notASet = "not the six files of one face set: name them P0 to P5, "
-                                "posx..negz or px..nz (.bmp, .png or .jpg), all in one folder";
+    const std::string notASet = "not the six files of one face set: name them P0 to P5 or "
+                                "earth_cubemap0..5, posx..negz or px..nz (.bmp, .png or .jpg), "
+                                "all in one folder";
     const std::vector<std::vector<std::string>> refused = {
         {"/d/sky0.png", "/d/sky1.png", "/d/sky2.png", "/d/sky3.png", "/d/sky4.png", "/d/sky4.jpg"},
         {"/d/sky0.png", "/d/sky1.png", "/d/sky2.png", "/d/sky3.png", "/d/sky4.png", "/e/sky5.png"},

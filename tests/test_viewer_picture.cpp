@@ -163,7 +163,7 @@ TEST_F(ViewerPictureTest, RefusedPicturesExitWithStatusOneAndWriteNothing)
         {writeBmp(dir.path() + "/face.bmp", 64, 64, solid(64, 64, {200, 10, 10})),
          ": the picture is 64 x 64 pixels, not a longitude-latitude map twice as wide as high; "
          "a face set is a folder of six square faces named earth_cubemap0..5, posx..negz or "
-         "px..nz, or a prefix P for P0 to P5 (.bmp, .png or .jpg)"},
+         "px..nz (.bmp, .png or .jpg), or a prefix P for P0 to P5"},
         {dir.path() + "/notes.jpg", ": "},
         {lyingJpeg(dir.path() + "/huge.jpg"), ": image too large"},
     };
