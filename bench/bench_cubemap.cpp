@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -39,11 +41,24 @@ std::string scratchFile(const char* name)
     return (std::filesystem::temp_directory_path() / name).string();
 }
 
+// Named after the process, so that runs side by side never share it; removed at exit.
+const std::string& largePictureFile()
+{
+    static const std::string file =
+        scratchFile(("bench_cubemap_8192x4096_" + std::to_string(getpid()) + ".jpg").c_str());
+    return file;
+}
+
+void removeLargePicture()
+{
+    std::remove(largePictureFile().c_str());
+}
+
 // The Earth picture scaled up bilinearly, written once as a JPEG; its path.
 const std::string& largePicture()
 {
     static const std::string path = [] {
-        const std::string file = scratchFile("bench_cubemap_8192x4096.jpg");
+        const std::string& file = largePictureFile();
         int width = 0, height = 0, channels = 0;
         unsigned char* earth = stbi_load(EARTH_IMAGE, &width, &height, &channels, 3);
         if (!earth) {
@@ -72,6 +87,7 @@ const std::string& largePicture()
         }
         stbi_image_free(earth);
         stbi_write_jpg(file.c_str(), PICTURE_WIDTH, PICTURE_HEIGHT, 3, large.data(), 90);
+        std::atexit(removeLargePicture);
         return file;
     }();
     return path;
@@ -133,22 +149,31 @@ void BM_FacesFromPicture(benchmark::State& state)
 }
 BENCHMARK(BM_FacesFromPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void removeFaces(const std::string& prefix)
+{
+    for (int k = 0; k < faceset::FACE_COUNT; ++k)
+        std::remove((prefix + std::to_string(k) + ".bmp").c_str());
+}
+
 void BM_MakeCubemapProcess(benchmark::State& state)
 {
-    const std::string prefix = scratchFile("bench_cubemap_face");
+    const std::string prefix =
+        scratchFile(("bench_cubemap_face_" + std::to_string(getpid()) + "_").c_str());
     const std::string command = std::string(MAKE_CUBEMAP_PROGRAM) + " --size " +
                                 std::to_string(FACE_SIZE) + " " + largePicture() + " " + prefix +
                                 " > /dev/null";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("make_cubemap failed");
+    removeFaces(prefix);
 }
 BENCHMARK(BM_MakeCubemapProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // make_cubemap's steps with the old conversion: decode, convert, write six BMP faces.
 void BM_ReferenceMakeCubemapSteps(benchmark::State& state)
 {
-    const std::string prefix = scratchFile("bench_cubemap_reference_face");
+    const std::string prefix =
+        scratchFile(("bench_cubemap_reference_face_" + std::to_string(getpid()) + "_").c_str());
     for (auto _ : state) {
         const faceset::FaceImage picture = faceset::loadFaceImage(largePicture());
         const cubemap::Faces faces = reference::makeFaces(
@@ -159,6 +184,7 @@ void BM_ReferenceMakeCubemapSteps(benchmark::State& state)
             writer.save(name.c_str(), FACE_SIZE, FACE_SIZE, 3, faces[k].data());
         }
     }
+    removeFaces(prefix);
 }
 BENCHMARK(BM_ReferenceMakeCubemapSteps)
     ->Iterations(1)
