@@ -1,13 +1,14 @@
 // Equirectangular picture to cube-map faces; see CubemapFaces.h for the conventions.
 //
-// The faces are made row by row. For one row of samples the picture positions come from a
-// loop of single-precision arithmetic without calls or branches (a polynomial arctangent and
-// selects), which the compiler vectorises; a second, scalar loop reads the picture there. The
+// The faces are made row by row. For one row of samples the picture positions come from
+// loops of single-precision arithmetic without calls or branches (a polynomial arctangent and
+// selects), which the compiler vectorises; a scalar loop then reads the picture there. The
 // rows are shared out in bands among threads; a row's bytes depend on nothing but its place.
 #include "CubemapFaces.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 
 namespace cubemap {
@@ -197,7 +198,7 @@ inline void addSample(const unsigned char* pixels, const SampleRow& row, int j, 
     }
 }
 
-// Texel row `row` of `face` from its two located sample rows: the mean of 2 x 2 samples.
+// One texel row from its two located sample rows: each texel the mean of 2 x 2 samples.
 template <int channels>
 void makeRow(const Picture& picture, int size, const SampleRow& first, const SampleRow& second,
              unsigned char* out)

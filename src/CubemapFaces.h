@@ -25,8 +25,9 @@ struct Direction
     double x, y, z;
 };
 
-// An 8-bit picture, top row (north) first, rows tightly packed; columns run west to east from
-// longitude -180. Channels: 1 grey, 3 RGB or 4 RGBA (alpha is ignored).
+// An 8-bit picture, top row (north) first, rows tightly packed, less than 2 GiB; columns run
+// west to east from longitude -180. Channels: 1 grey, 2 grey and alpha, 3 RGB or 4 RGBA
+// (alpha is ignored).
 struct Picture
 {
     int width = 0, height = 0;
