@@ -1,6 +1,5 @@
 #include "FaceSource.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iomanip>
