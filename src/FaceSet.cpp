@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include <stb_image.h>
@@ -70,6 +71,15 @@ SchemeMatch matchScheme(const std::string& base, const NamingScheme& scheme)
     return match;
 }
 
+// "a, b or c".
+std::string listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+    return text;
+}
+
 std::string joined(const std::vector<std::string>& items)
 {
     std::string text;
@@ -135,9 +145,7 @@ FaceFiles findInFolder(const std::string& folder)
     if (match.complete())
         return pathsOf(match);
     if (match.presentCount() == 0)
-        return failure("no complete face set in " + folder +
-                       ": no files named earth_cubemap0..5, posx..negz or px..nz "
-                       "(.bmp, .png or .jpg)");
+        return failure("no complete face set in " + folder + ": no files named " + faceSetNames());
     return failure("no complete face set in " + folder + ": " +
                    missingFaces(folderSchemes()[nearest], match));
 }
@@ -233,6 +241,15 @@ std::string faceProblem(const FaceImage& face, const FaceImage& first, bool firs
 
 } // namespace
 
+std::string faceSetNames()
+{
+    std::vector<std::string> names;
+    for (const NamingScheme& scheme : folderSchemes())
+        names.push_back(scheme.name);
+    return listed(names) + " (" +
+           listed(std::vector<std::string>(FACE_EXTENSIONS.begin(), FACE_EXTENSIONS.end())) + ")";
+}
+
 FaceFiles findFaceSet(const std::string& path)
 {
     std::error_code ignored;
@@ -260,6 +277,59 @@ std::vector<std::string> checkFaceSet(const std::array<FaceImage, FACE_COUNT>& f
             problems.push_back(faceName(k, paths) + ": " + problem);
     }
     return problems;
+}
+
+namespace {
+
+// A file's path without its extension, when the extension is one a face may have.
+std::optional<std::string> faceStem(const std::string& file)
+{
+    for (const char* extension : FACE_EXTENSIONS)
+        if (hasExtension(file, extension))
+            return file.substr(0, file.size() - std::string(extension).size());
+    return std::nullopt;
+}
+
+// The files in the order of `scheme`'s faces under `base`, when they are exactly its six.
+std::optional<FacePaths> inSchemeOrder(const std::vector<std::string>& files,
+                                       const std::string& base, const NamingScheme& scheme)
+{
+    FacePaths paths;
+    for (const std::string& file : files) {
+        const std::optional<std::string> stem = faceStem(file);
+        const auto found = std::find_if(scheme.stems.begin(), scheme.stems.end(),
+                                        [&](const std::string& s) { return base + s == stem; });
+        if (found == scheme.stems.end())
+            return std::nullopt;
+        std::string& slot = paths[size_t(found - scheme.stems.begin())];
+        if (!slot.empty())
+            return std::nullopt;
+        slot = file;
+    }
+    return paths;
+}
+
+} // namespace
+
+FaceFiles orderFaceFiles(const std::vector<std::string>& files)
+{
+    if (files.size() == size_t(FACE_COUNT)) {
+        const std::optional<std::string> first = faceStem(files[0]);
+        std::vector<std::pair<std::string, NamingScheme>> candidates;
+        if (first && !first->empty())
+            candidates.push_back({"", numberedScheme(first->substr(0, first->size() - 1))});
+        const std::string folder = fs::path(files[0]).parent_path().string();
+        for (const NamingScheme& scheme : folderSchemes())
+            candidates.push_back({folder.empty() ? "" : folder + "/", scheme});
+        for (const auto& [base, scheme] : candidates)
+            if (const std::optional<FacePaths> paths = inSchemeOrder(files, base, scheme)) {
+                FaceFiles result;
+                result.paths = *paths;
+                return result;
+            }
+    }
+    return failure("not the six files of one face set: name them P0 to P5 or " + faceSetNames() +
+                   ", all in one folder");
 }
 
 } // namespace faceset

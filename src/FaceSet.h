@@ -46,6 +46,15 @@ struct FaceFiles
 // missing from the nearest set.
 FaceFiles findFaceSet(const std::string& path);
 
+// The folder naming schemes and extensions as messages name them:
+// "earth_cubemap0..5, posx..negz or px..nz (.bmp, .png or .jpg)".
+std::string faceSetNames();
+
+// Six files of one set given in any order (as a drop onto a window gives them), put in face
+// order: in one folder, named as one of the folder schemes or as P0 to P5 for some prefix P,
+// each with any one of FACE_EXTENSIONS. Otherwise an error saying how a set is named.
+FaceFiles orderFaceFiles(const std::vector<std::string>& files);
+
 enum class FaceStatus {
     Loaded,
     Unreadable,       // missing, unreadable or not decodable

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ArgumentScanner.h"
+#include "FaceSource.h"
 #include "FileExtension.h"
 #include "NumberParse.h"
 
@@ -91,9 +92,13 @@ private:
 
     static bool isValueOption(const std::string& name)
     {
-        static const std::vector<std::string> names = {
-            "--faces",    "--subdivision", "--radius",     "--mode",   "--draw",      "--size",
-            "--distance", "--angles",      "--screenshot", "--frames", "--projection"};
+        static const std::vector<std::string> names = {"--faces",      "--front-longitude",
+                                                       "--face-size",  "--subdivision",
+                                                       "--radius",     "--mode",
+                                                       "--draw",       "--size",
+                                                       "--distance",   "--angles",
+                                                       "--screenshot", "--frames",
+                                                       "--projection"};
         return std::find(names.begin(), names.end(), name) != names.end();
     }
 
@@ -110,6 +115,10 @@ private:
     {
         if (name == "--faces")
             return setIf(options.faces, text.empty() ? std::nullopt : std::optional(text));
+        if (name == "--front-longitude")
+            return setIf(options.frontLongitude, parseFiniteDouble(text));
+        if (name == "--face-size")
+            return setIf(options.faceSize, parseInteger(text, 1, facesource::MAX_FACE_SIZE));
         if (name == "--subdivision")
             return setIf(options.subdivision,
                          parseInteger(text, 0, ViewerOptions::MAX_SUBDIVISION));
@@ -177,7 +186,11 @@ private:
     static std::string expected(const std::string& name)
     {
         if (name == "--faces")
-            return "a folder or a face-file prefix";
+            return "a folder, a face-file prefix or a picture";
+        if (name == "--front-longitude")
+            return "a number of degrees";
+        if (name == "--face-size")
+            return "a whole number from 1 to " + std::to_string(facesource::MAX_FACE_SIZE);
         if (name == "--subdivision")
             return "a whole number from 0 to " + std::to_string(ViewerOptions::MAX_SUBDIVISION);
         if (name == "--radius")
@@ -226,7 +239,16 @@ std::string viewerUsage(const std::string& programName)
            "  --faces PATH          the six cube-map faces: a folder holding one set named\n"
            "                        earth_cubemap0..5, posx negx posy negy posz negz or\n"
            "                        px nx py ny pz nz, or a prefix P for P0 to P5; each face\n"
-           "                        .bmp, .png or .jpg, in the order +X -X +Y -Y +Z -Z\n"
+           "                        .bmp, .png or .jpg, in the order +X -X +Y -Y +Z -Z.\n"
+           "                        Or one longitude-latitude picture (PNG, JPEG or BMP,\n"
+           "                        twice as wide as high), made into six faces on load\n"
+           "  --front-longitude D   the longitude a picture's faces show on the side facing\n"
+           "                        the viewer at the start, in degrees (default 0)\n"
+           "  --face-size N         a picture's face edge, 1 to " +
+           std::to_string(facesource::MAX_FACE_SIZE) +
+           " (default: its width / 4\n"
+           "                        rounded down to a power of two, at most the largest\n"
+           "                        cube map the GL driver takes)\n"
            "  --subdivision N       grid cells along each cube-face edge, 0 to " +
            std::to_string(ViewerOptions::MAX_SUBDIVISION) +
            " (default 40;\n"
@@ -255,7 +277,8 @@ std::string viewerUsage(const std::string& programName)
            "\n"
            "Keys: Space subdivision, S smooth/flat, D fill/wire/points, M cube-map mode,\n"
            "P next mapping, A area view, C comparison of the mappings, Escape quit.\n"
-           "Left drag turns the sphere, right drag zooms.\n"
+           "Left drag turns the sphere, right drag zooms. Dropping a picture, a folder or\n"
+           "the six files of a face set onto the window loads it as --faces.\n"
            "Exit status: 0 on success, 1 when the window or the screenshot cannot be made,\n"
            "2 for bad arguments.\n";
 }

@@ -1,6 +1,7 @@
 // The viewer's command-line options: the initial values of what the keys and the mouse change,
-// the cube-map faces to load, and a one-shot screenshot. Parsing is a pure function over a list
-// of strings, so that any front end (the command line, a web page's query string) can use it.
+// the cube-map faces to load (or the picture to make them of), and a one-shot screenshot. Parsing
+// is a pure function over a list of strings, so that any front end (the command line, a web page's
+// query string) can use it.
 //
 // Usage:
 //     const ParsedViewerOptions parsed = parseViewerOptions({argv + 1, argv + argc});
@@ -23,7 +24,9 @@ struct ViewerOptions
     static constexpr int DEFAULT_SCREENSHOT_FRAMES = 2;
 
     // Each is unset unless given, so that the viewer keeps its own start values.
-    std::optional<std::string> faces;       // a folder or a face-file prefix
+    std::optional<std::string> faces;       // a folder, a face-file prefix or one picture
+    std::optional<double> frontLongitude;   // degrees shown on +Z by a picture's faces
+    std::optional<int> faceSize;            // a picture's face edge, 1 to facesource::MAX_FACE_SIZE
     std::optional<int> subdivision;         // 0 to MAX_SUBDIVISION
     std::optional<bool> smooth;             // false with --flat
     std::optional<float> radius;            // greater than 0

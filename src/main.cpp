@@ -20,6 +20,7 @@
 #include "Bmp.h"
 #include "Cubesphere.h"
 #include "FaceSet.h"
+#include "FaceSource.h"
 #include "Matrices.h"
 #include "OverlayText.h"
 #include "PixelExpansion.h"
@@ -45,6 +46,7 @@ EM_BOOL pageResized(int eventType, const EmscriptenUiEvent* event, void* userDat
 void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods);
 void mouseButtonCallback(GLFWwindow* window, int button, int action, int mods);
 void cursorPosCallback(GLFWwindow* window, double x, double y);
+void dropCallback(GLFWwindow* window, int count, const char** paths);
 void toPerspective();
 void toOrtho();
 void initGL();
@@ -58,6 +60,7 @@ void showInfo();
 void showFPS();
 GLuint loadCubemap(const char* fileName);
 GLuint loadCubemapFaces(const faceset::FacePaths& paths);
+GLuint loadCubemapPicture(const std::string& path);
 GLuint loadTexture(const char* fileName, bool wrap);
 void checkGlError(const char* where);
 
@@ -122,6 +125,9 @@ GLint uniformColourBarProjection = 0;
 static void applyMeshOptions(const ViewerOptions& options);
 static void applyViewOptions(const ViewerOptions& options);
 static GLuint loadFaces(const ViewerOptions& options);
+static GLuint loadFacesFrom(const std::string& path);
+// How a picture given by --faces or dropped later is made into faces.
+static facesource::PictureSettings pictureSettings;
 #ifndef __EMSCRIPTEN__
 static int saveScreenshot(const std::string& fileName, int frames);
 #endif
@@ -207,6 +213,9 @@ int main(int argc, char** argv)
     glfwSetKeyCallback(window, keyCallback);
     glfwSetMouseButtonCallback(window, mouseButtonCallback);
     glfwSetCursorPosCallback(window, cursorPosCallback);
+#ifndef __EMSCRIPTEN__
+    glfwSetDropCallback(window, dropCallback);
+#endif
     glfwSetErrorCallback(errorCallback);
 
     texId = loadFaces(options);
@@ -293,6 +302,8 @@ static void applyViewOptions(const ViewerOptions& options)
     windowHeight = options.windowHeight.value_or(windowHeight);
     areaView = options.areaView;
     comparisonView = options.comparison;
+    pictureSettings.frontLongitude = options.frontLongitude.value_or(0);
+    pictureSettings.faceSize = options.faceSize.value_or(0);
 }
 
 // The six faces found by --faces, or those named after "earth_cubemap.bmp".
@@ -300,7 +311,15 @@ static GLuint loadFaces(const ViewerOptions& options)
 {
     if (!options.faces)
         return loadCubemap((std::string(faceset::DEFAULT_FACE_PREFIX) + ".bmp").c_str());
-    const faceset::FaceFiles files = faceset::findFaceSet(*options.faces);
+    return loadFacesFrom(*options.faces);
+}
+
+// The cube map of a picture, a folder or a prefix, as --faces names them; 0 on failure.
+static GLuint loadFacesFrom(const std::string& path)
+{
+    if (facesource::isPicture(path))
+        return loadCubemapPicture(path);
+    const faceset::FaceFiles files = faceset::findFaceSet(path);
     if (!files.error.empty()) {
         std::cout << "[ERROR] " << files.error << std::endl;
         return 0;
@@ -863,6 +882,27 @@ void cursorPosCallback(GLFWwindow*, double x, double y)
     }
 }
 
+// Files dropped onto the window: one picture, folder or prefix as --faces takes it, or the six
+// files of a face set. The new cube map replaces the current one only once it is made.
+void dropCallback(GLFWwindow*, int count, const char** paths)
+{
+    const facesource::DroppedFaces dropped = facesource::planDrop({paths, paths + count});
+    GLuint id = 0;
+    if (!dropped.error.empty())
+        std::cout << "[ERROR] " << dropped.error << std::endl;
+    else if (!dropped.facesPath.empty())
+        id = loadFacesFrom(dropped.facesPath);
+    else
+        id = loadCubemapFaces(dropped.files);
+    if (!id) {
+        std::cout << "Kept the current cube map" << std::endl;
+        return;
+    }
+    glDeleteTextures(1, &texId);
+    texId = id;
+    std::cout << "Loaded a cubemap texture" << std::endl;
+}
+
 ///////////////////////////////////////////////////////////////////////////////
 // cube-map and texture loading
 ///////////////////////////////////////////////////////////////////////////////
@@ -955,26 +995,27 @@ static bool readFaces(const faceset::FacePaths& paths,
     return true;
 }
 
+static int largestCubeMap()
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &maxSize);
+    return maxSize;
+}
+
 // GL would take faces of different sizes or shapes without a word and leave the cube map
 // incomplete (black), so every face is checked first and each bad one named.
 static bool facesFit(const std::array<faceset::FaceImage, faceset::FACE_COUNT>& faces,
                      const faceset::FacePaths& paths)
 {
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &maxSize);
-    const std::vector<std::string> problems = faceset::checkFaceSet(faces, paths, maxSize);
+    const std::vector<std::string> problems = faceset::checkFaceSet(faces, paths, largestCubeMap());
     for (const std::string& problem : problems)
         std::cout << "[ERROR] Bad cube-map " << problem << std::endl;
     return problems.empty();
 }
 
-// The cube map from six face files in face order (+X, -X, +Y, -Y, +Z, -Z); 0 on failure.
-GLuint loadCubemapFaces(const faceset::FacePaths& paths)
+// The cube map of six checked faces in face order (+X, -X, +Y, -Y, +Z, -Z).
+static GLuint uploadCubemap(const std::array<faceset::FaceImage, faceset::FACE_COUNT>& faces)
 {
-    std::array<faceset::FaceImage, faceset::FACE_COUNT> faces;
-    if (!readFaces(paths, faces) || !facesFit(faces, paths))
-        return 0;
-
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_CUBE_MAP, id);
@@ -990,6 +1031,30 @@ GLuint loadCubemapFaces(const faceset::FacePaths& paths)
     glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     return id;
+}
+
+// The cube map from six face files in face order; 0 on failure.
+GLuint loadCubemapFaces(const faceset::FacePaths& paths)
+{
+    std::array<faceset::FaceImage, faceset::FACE_COUNT> faces;
+    if (!readFaces(paths, faces) || !facesFit(faces, paths))
+        return 0;
+    return uploadCubemap(faces);
+}
+
+// The cube map made of one longitude-latitude picture, at most as large as the driver takes;
+// 0 on failure.
+GLuint loadCubemapPicture(const std::string& path)
+{
+    facesource::PictureSettings settings = pictureSettings;
+    settings.maxFaceSize = std::min(settings.maxFaceSize, largestCubeMap());
+    const facesource::MadeFaces made = facesource::facesFromPicture(path, settings);
+    if (!made.error.empty()) {
+        std::cout << "[ERROR] Failed to read " << made.error << std::endl;
+        return 0;
+    }
+    std::cout << made.report << std::endl;
+    return uploadCubemap(made.faces);
 }
 
 ///////////////////////////////////////////////////////////////////////////////

@@ -59,3 +59,12 @@ add_test(NAME install_and_consume
     -D BUILD_TYPE=${CMAKE_BUILD_TYPE}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/consumer/run_consumer.cmake)
 set_tests_properties(install_and_consume PROPERTIES TIMEOUT 300)
+
+# A longitude-latitude picture as --faces, against the faces make_cubemap makes of it.
+cubesphere_test(test_export_picture test_export_picture.cpp)
+target_link_libraries(test_export_picture PRIVATE cubesphere_export_lib process_runner
+                      viewer_harness)
+target_compile_definitions(test_export_picture PRIVATE
+  EXPORT_TOOL_PATH="$<TARGET_FILE:cubesphere_export>"
+  MAKE_CUBEMAP_PATH="$<TARGET_FILE:make_cubemap>")
+add_dependencies(test_export_picture cubesphere_export make_cubemap)

@@ -14,6 +14,7 @@
 #include "BmpFiles.h"
 #include "CubemapFaces.h"
 #include "CubemapLookup.h"
+#include "ReferenceCubemap.h"
 #include "RunProcess.h"
 
 namespace {
@@ -32,26 +33,79 @@ TEST(CubemapFaces, EveryTexelDirectionLooksUpThatTexel)
     }
 }
 
-TEST(CubemapFaces, NorthIsUpAndEastIsRightSeenFromOutside)
+// Picture bytes that change from pixel to pixel by up to the whole range, so that any error
+// in a sample's position shows in its value: the worst case for the fast projection.
+std::vector<unsigned char> noise(int width, int height, int channels)
 {
-    const double front = 20;
-    struct Case
-    {
-        cubemap::Direction d;
-        double lon, lat;
-    };
-    for (const Case& c : std::vector<Case>{
-             {{0, 0, 1}, front, 0},        // +Z faces the viewer at the start
-             {{1, 0, 0}, front + 90, 0},   // to the viewer's right: east
-             {{-1, 0, 0}, front - 90, 0},  // to the left: west
-             {{0, 0, -1}, front - 180, 0}, // the far side
-             {{0, 1, 0}, front, 90},       // north pole up
-             {{0, -1, 1}, front, -45},
-         }) {
-        const cubemap::LonLat at = cubemap::toLonLat(c.d, front);
-        EXPECT_NEAR(at.lon, c.lon, 1e-9) << c.d.x << " " << c.d.y << " " << c.d.z;
-        EXPECT_NEAR(at.lat, c.lat, 1e-9) << c.d.x << " " << c.d.y << " " << c.d.z;
+    std::vector<unsigned char> pixels(size_t(width) * height * channels);
+    unsigned state = 12345;
+    for (unsigned char& byte : pixels) {
+        state = state * 1103515245 + 12345;
+        byte = static_cast<unsigned char>(state >> 23);
     }
+    return pixels;
+}
+
+int largestDifference(const cubemap::Faces& a, const cubemap::Faces& b)
+{
+    int largest = 0;
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(a[k].size(), b[k].size());
+        for (size_t i = 0; i < std::min(a[k].size(), b[k].size()); ++i)
+            largest = std::max(largest, std::abs(int(a[k][i]) - int(b[k][i])));
+    }
+    return largest;
+}
+
+// The fast faces stay within one level of the direct double-precision projection, on odd
+// picture and face sizes (no size divides another) and front longitudes that wrap.
+TEST(CubemapFaces, WithinOneLevelOfTheDirectProjection)
+{
+    const struct
+    {
+        int width, height, size;
+        double front;
+    } cases[] = {
+        {64, 32, 16, 0},    {101, 50, 13, 37.3}, {2000, 1001, 96, -170},
+        {256, 128, 33, 90}, {30, 15, 7, 725},    {1024, 512, 64, -0.001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " size " +
+                     std::to_string(c.size) + " front " + std::to_string(c.front));
+        const std::vector<unsigned char> rgb = noise(c.width, c.height, 3);
+        const cubemap::Picture picture{c.width, c.height, 3, rgb.data()};
+        EXPECT_LE(largestDifference(cubemap::makeFaces(picture, c.size, c.front),
+                                    reference::makeFaces(picture, c.size, c.front)),
+                  1);
+    }
+}
+
+// Grey pictures give grey faces with the level repeated; RGBA pictures the RGB faces of their
+// colours, alpha ignored. Both as the same picture stored as RGB.
+TEST(CubemapFaces, GreyAndRgbaPicturesGiveTheFacesOfTheirRgb)
+{
+    const int width = 90, height = 45, size = 11;
+    for (int channels : {1, 4}) {
+        const std::vector<unsigned char> stored = noise(width, height, channels);
+        std::vector<unsigned char> rgb;
+        for (size_t i = 0; i < stored.size(); i += channels)
+            for (int c = 0; c < 3; ++c)
+                rgb.push_back(stored[i + (channels == 1 ? 0 : c)]);
+        EXPECT_EQ(cubemap::makeFaces({width, height, channels, stored.data()}, size, 20),
+                  cubemap::makeFaces({width, height, 3, rgb.data()}, size, 20))
+            << channels << " channels";
+    }
+}
+
+// The rows are shared out among threads; the bytes must not depend on how. 37 x 6 rows do not
+// split evenly among 2 or 16 threads, and 300 threads are more than there are rows.
+TEST(CubemapFaces, TheBytesDoNotDependOnTheThreadCount)
+{
+    const std::vector<unsigned char> rgb = noise(200, 100, 3);
+    const cubemap::Picture picture{200, 100, 3, rgb.data()};
+    const cubemap::Faces one = cubemap::makeFaces(picture, 37, 10, 1);
+    for (int threads : {2, 16, 300})
+        EXPECT_EQ(cubemap::makeFaces(picture, 37, 10, threads), one) << threads << " threads";
 }
 
 TEST(CubemapFaces, FrontFaceShowsThePictureUnmirrored)
@@ -67,9 +121,9 @@ TEST(CubemapFaces, FrontFaceShowsThePictureUnmirrored)
             rgb.push_back(0);
         }
     }
-    const cubemap::Picture picture{8, 4, rgb.data()};
+    const cubemap::Picture picture{8, 4, 3, rgb.data()};
     const int size = 8;
-    const std::vector<unsigned char> face = cubemap::makeFace(picture, 4, size, 0);
+    const std::vector<unsigned char> face = cubemap::makeFaces(picture, size, 0)[4];
     auto colourAt = [&](int column, int row) {
         const unsigned char* p = &face[3 * (row * size + column)];
         return std::vector<int>{p[0], p[1], p[2]};
@@ -83,13 +137,14 @@ TEST(CubemapFaces, FrontFaceShowsThePictureUnmirrored)
 
 TEST(CubemapFaces, SamplingWrapsAcrossTheDateLine)
 {
-    const unsigned char rgb[] = {0, 0, 0, 100, 100, 100}; // 2 x 1: west black, east grey
-    const cubemap::Picture picture{2, 1, rgb};
-    unsigned char out[3];
-    cubemap::samplePicture(picture, {180, 0}, out); // halfway between the east and west edges
-    EXPECT_EQ(out[0], 50);
-    cubemap::samplePicture(picture, {90, 0}, out); // the grey pixel's centre
-    EXPECT_EQ(out[0], 100);
+    // 2 x 1: west black, east grey. The one texel of face -Z looks at longitude 180, where
+    // its samples 26.6 degrees either side mix the two edges: 35 and 65, mean 50. Clamping
+    // at the edges instead of wrapping would give 100 or 0 on one side.
+    const unsigned char rgb[] = {0, 0, 0, 100, 100, 100};
+    const cubemap::Faces faces = cubemap::makeFaces({2, 1, 3, rgb}, 1, 0);
+    EXPECT_EQ(faces[5], (std::vector<unsigned char>{50, 50, 50}));
+    // +Z at longitude 0 sees the east pixel's centre at +90 and the west's at -90 equally.
+    EXPECT_EQ(faces[4], (std::vector<unsigned char>{50, 50, 50}));
 }
 
 using bmptest::Bytes;
@@ -182,9 +237,10 @@ TEST_F(MakeCubemapRun, BadNumbersExitWithStatus2AndWriteNothing)
     EXPECT_NE(missing.out.find("option '--size' needs a value"), std::string::npos);
 }
 
-// Refused from the header, before decoding: too many pixels (the lying JPEG of 26000 x 26000
-// took about 3 GB), and pictures that are no longitude-latitude map. Off by a pixel is taken.
-TEST_F(MakeCubemapRun, RefusesPicturesByTheirHeaderBeforeDecoding)
+// Refused: too many pixels, from the header before decoding (the lying JPEG of 26000 x 26000
+// took about 3 GB when it was decoded), and pictures that are no longitude-latitude map. Off
+// by a pixel is taken.
+TEST_F(MakeCubemapRun, RefusesPicturesTooLargeOrNotTwiceAsWideAsHigh)
 {
     struct Case
     {
@@ -192,10 +248,8 @@ TEST_F(MakeCubemapRun, RefusesPicturesByTheirHeaderBeforeDecoding)
         std::string message;
     };
     const Case cases[] = {
-        {lyingJpeg("square-lie.jpg", 26000, 26000),
-         "the picture is 26000 x 26000 pixels, more than the 32768 x 16384 this tool takes"},
-        {lyingJpeg("wide-lie.jpg", 40000, 20000),
-         "the picture is 40000 x 20000 pixels, more than the 32768 x 16384 this tool takes"},
+        {lyingJpeg("square-lie.jpg", 26000, 26000), "image too large"},
+        {lyingJpeg("wide-lie.jpg", 40000, 20000), "image too large"},
         {picture("square.bmp", 64, 64),
          "the picture is 64 x 64 pixels, not a longitude-latitude map twice as wide as high"},
         {picture("tall.bmp", 32, 64),

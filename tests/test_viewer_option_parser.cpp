@@ -128,7 +128,7 @@ TEST(ViewerOptionParser, BadArgumentsGiveOneLineNamingTheProblem)
         {{"--angles", "30"}, "option '--angles' needs two numbers X,Y, not '30'"},
         {{"--angles", "30,"}, "option '--angles' needs two numbers X,Y, not '30,'"},
         {{"--angles", "1,2,3"}, "option '--angles' needs two numbers X,Y, not '1,2,3'"},
-        {{"--faces="}, "option '--faces' needs a folder or a face-file prefix, not ''"},
+        {{"--faces="}, "option '--faces' needs a folder, a face-file prefix or a picture, not ''"},
         {{"--screenshot", "out.bmp"},
          "option '--screenshot' needs a file name ending in .png, not 'out.bmp'"},
         {{"--screenshot", "a.png", "--frames", "0"},
@@ -151,6 +151,32 @@ TEST(ViewerOptionParser, BadArgumentsGiveOneLineNamingTheProblem)
         EXPECT_EQ(parseViewerOptions(c.args).error, c.error) << c.args[0];
 }
 
+// A picture's options stand without --faces too: a picture dropped on the window uses them.
+TEST(ViewerOptionParser, PictureOptions)
+{
+    const ViewerOptions o =
+        parseViewerOptions({"--front-longitude", "-97.25", "--face-size=8192"}).options;
+    EXPECT_EQ(o.frontLongitude, -97.25);
+    EXPECT_EQ(o.faceSize, 8192);
+    EXPECT_FALSE(parseViewerOptions({}).options.frontLongitude);
+    EXPECT_FALSE(parseViewerOptions({}).options.faceSize);
+    const struct
+    {
+        Args args;
+        std::string error;
+    } cases[] = {
+        {{"--front-longitude", "inf"},
+         "option '--front-longitude' needs a number of degrees, not 'inf'"},
+        {{"--front-longitude", "90E"},
+         "option '--front-longitude' needs a number of degrees, not '90E'"},
+        {{"--face-size", "0"}, "option '--face-size' needs a whole number from 1 to 8192, not '0'"},
+        {{"--face-size", "8193"},
+         "option '--face-size' needs a whole number from 1 to 8192, not '8193'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseViewerOptions(c.args).error, c.error) << c.args[1];
+}
+
 TEST(ViewerOptionParser, HelpAnywhereWinsOverErrors)
 {
     for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"--bogus", "--help"},
@@ -169,7 +195,8 @@ TEST(ViewerOptionParser, UsageNamesEveryOption)
     for (const char* option :
          {"--faces PATH", "--subdivision N", "--flat", "--radius R", "--mode MODE", "--draw STYLE",
           "--size WxH", "--distance D", "--angles X,Y", "--projection NAME", "--area-view",
-          "--comparison", "--screenshot FILE.png", "--frames N", "--help"})
+          "--comparison", "--screenshot FILE.png", "--frames N", "--help", "--front-longitude D",
+          "--face-size N"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

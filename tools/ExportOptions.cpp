@@ -83,6 +83,10 @@ private:
             setFaces(name, scan.value(arg));
         } else if (name == "--projection") {
             setProjection(name, scan.value(arg));
+        } else if (name == "--front-longitude") {
+            setFrontLongitude(name, scan.value(arg));
+        } else if (name == "--face-size") {
+            setFaceSize(name, scan.value(arg));
         } else if (arg.inlineValue) {
             fail("option '" + name + "' takes no value");
         } else if (name == "--flat" || name == "--smooth") {
@@ -164,6 +168,35 @@ private:
         }
     }
 
+    void setFrontLongitude(const std::string& name, const std::optional<std::string>& text)
+    {
+        pictureOptionGiven = name;
+        if (!text) {
+            return;
+        }
+        std::optional<double> value = parseFiniteDouble(*text);
+        if (!value) {
+            fail("option '" + name + "' needs a number of degrees, not '" + *text + "'");
+            return;
+        }
+        options.frontLongitude = *value;
+    }
+
+    void setFaceSize(const std::string& name, const std::optional<std::string>& text)
+    {
+        pictureOptionGiven = name;
+        if (!text) {
+            return;
+        }
+        std::optional<int> value = parseInteger(*text, 1, ExportOptions::MAX_FACE_SIZE);
+        if (!value) {
+            fail("option '" + name + "' needs a whole number from 1 to " +
+                 std::to_string(ExportOptions::MAX_FACE_SIZE) + ", not '" + *text + "'");
+            return;
+        }
+        options.faceSize = *value;
+    }
+
     // Checks that need all arguments: the output file, its format and format-only options.
     void finish()
     {
@@ -186,6 +219,8 @@ private:
         } else if (options.unlit &&
                    (options.format != ExportFormat::Glb || options.facesPath.empty())) {
             fail("--unlit applies to textured GLB files only (with --faces)");
+        } else if (!pictureOptionGiven.empty() && options.facesPath.empty()) {
+            fail(pictureOptionGiven + " applies to a picture given with --faces");
         } else if (!options.facesPath.empty() && options.format == ExportFormat::Obj &&
                    objCompanions(options.outputPath).materialLibrary == options.outputPath) {
             fail("'" + options.outputPath +
@@ -198,6 +233,7 @@ private:
     ArgumentScanner scan;
     ExportOptions options;
     std::optional<ExportFormat> explicitFormat;
+    std::string pictureOptionGiven; // the last of --front-longitude and --face-size given
 };
 
 } // namespace
@@ -258,7 +294,18 @@ std::string exportUsage(const std::string& programName)
            "      --per-face       GLB: one primitive per cube face instead of one for all\n"
            "      --faces PATH     texture the mesh with six cube-map face images (BMP, PNG or\n"
            "                       JPEG), found as the viewer's --faces finds them: PATH is a\n"
-           "                       directory or a file name prefix\n"
+           "                       directory or a file name prefix; or with the six faces\n"
+           "                       made of PATH when it is one longitude-latitude picture\n"
+           "                       (PNG, JPEG or BMP, twice as wide as high)\n"
+           "      --front-longitude D\n"
+           "                       the longitude a picture's +Z face shows, in degrees\n"
+           "                       (default 0)\n"
+           "      --face-size N    a picture's face edge, 1 to " +
+           std::to_string(ExportOptions::MAX_FACE_SIZE) +
+           " (default: its width / 4\n"
+           "                       rounded down to a power of two, at most " +
+           std::to_string(ExportOptions::MAX_FACE_SIZE) +
+           ")\n"
            "      --unlit          GLB with --faces: ask readers to show the faces' colours\n"
            "                       without lighting (KHR_materials_unlit)\n"
            "  -h, --help           show this text and exit\n"

@@ -13,6 +13,8 @@ enum class ExportFormat { Obj, Glb };
 struct ExportOptions
 {
     static constexpr int MAX_SUBDIVISION = 500;
+    // The largest face made of a picture; common glTF readers take textures up to this edge.
+    static constexpr int MAX_FACE_SIZE = 4096;
 
     int subdivision = 40;
     float radius = 1.0f;
@@ -22,6 +24,8 @@ struct ExportOptions
     bool gridLines = false;        // OBJ only: the cell grid as line elements
     bool primitivePerFace = false; // GLB only: six primitives instead of one
     std::string facesPath;         // cube-map faces to texture the mesh with; empty for none
+    double frontLongitude = 0;     // a picture's faces: the longitude shown on +Z, in degrees
+    int faceSize = 0;              // a picture's face edge; 0 for its width / 4 (a power of two)
     bool unlit = false;            // textured GLB only: materials ask readers not to light them
     std::string outputPath;
     bool help = false; // --help was asked for; nothing else is set

@@ -5,6 +5,7 @@
 #include "Cubesphere.h"
 #include "ExportOptions.h"
 #include "FaceSet.h"
+#include "FaceSource.h"
 #include "MeshExport.h"
 #include "PngFile.h"
 
@@ -62,12 +63,34 @@ bool readFaceSet(const std::string& path, FaceImages& faces, faceset::FacePaths&
     return true;
 }
 
-// The face set at `path`, each face encoded as PNG.
-bool loadFaceTextures(const std::string& path, FaceTextures& textures, std::string& error)
+// The six faces made of the picture at `options.facesPath`; the console says what was done.
+bool makePictureFaces(const ExportOptions& options, FaceImages& faces, faceset::FacePaths& paths,
+                      std::string& error)
+{
+    facesource::PictureSettings settings;
+    settings.frontLongitude = options.frontLongitude;
+    settings.faceSize = options.faceSize;
+    settings.maxFaceSize = ExportOptions::MAX_FACE_SIZE;
+    facesource::MadeFaces made = facesource::facesFromPicture(options.facesPath, settings);
+    if (!made.error.empty()) {
+        error = "cannot use " + made.error;
+        return false;
+    }
+    std::cout << made.report << std::endl;
+    faces = std::move(made.faces);
+    paths.fill(options.facesPath);
+    return true;
+}
+
+// The faces --faces names (a face set or a picture), each face encoded as PNG.
+bool loadFaceTextures(const ExportOptions& options, FaceTextures& textures, std::string& error)
 {
     FaceImages faces;
     faceset::FacePaths paths;
-    if (!readFaceSet(path, faces, paths, error)) {
+    const bool read = facesource::isPicture(options.facesPath)
+                          ? makePictureFaces(options, faces, paths, error)
+                          : readFaceSet(options.facesPath, faces, paths, error);
+    if (!read) {
         return false;
     }
     for (int k = 0; k < faceset::FACE_COUNT; ++k) {
@@ -180,7 +203,7 @@ int main(int argc, char** argv)
     bool textured = !options.facesPath.empty();
     FaceTextures textures;
     std::string error;
-    if (textured && !loadFaceTextures(options.facesPath, textures, error)) {
+    if (textured && !loadFaceTextures(options, textures, error)) {
         std::cerr << program << ": " << error << std::endl;
         return EXIT_WRITE_FAILED;
     }

@@ -4,34 +4,24 @@
 // 0, so Africa and Europe face the viewer); +X shows 90 degrees east of it, -Z the opposite
 // side, -X 90 degrees west.
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
-
-#include <stb_image.h>
 
 #include "AtomicFile.h"
 #include "Bmp.h"
 #include "CubemapFaces.h"
 #include "FaceSet.h"
+#include "FaceSource.h"
 #include "NumberParse.h"
 
 namespace {
 
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_BAD_ARGUMENTS = 2;
-constexpr int MAX_FACE_SIZE = 8192;
-// 32768 x 16384: a 90-degree face of the largest size gets one picture pixel per texel. Larger
-// pictures add no detail, and the limit keeps a lying header from taking gigabytes.
-constexpr int MAX_PICTURE_WIDTH = 4 * MAX_FACE_SIZE;
-constexpr int MAX_PICTURE_HEIGHT = 2 * MAX_FACE_SIZE;
-constexpr long long MAX_PICTURE_PIXELS =
-    static_cast<long long>(MAX_PICTURE_WIDTH) * MAX_PICTURE_HEIGHT;
-
-const std::string MAX_PICTURE_SIZE =
-    std::to_string(MAX_PICTURE_WIDTH) + " x " + std::to_string(MAX_PICTURE_HEIGHT);
+constexpr int MAX_FACE_SIZE = facesource::MAX_FACE_SIZE;
 
 struct Options
 {
@@ -51,11 +41,9 @@ void printUsage(const char* program)
            "  N x N pixels each, 1 to "
         << MAX_FACE_SIZE
         << " (default 512). WORLD_IMAGE is a longitude-latitude\n"
-           "  map: twice as wide as high, north at the top, longitude -180 at the left edge,\n"
-           "  at most "
-        << MAX_PICTURE_SIZE
-        << " pixels. The front longitude (default 0) faces the viewer\n"
-           "  at the start. The six faces replace earlier ones only when all are written."
+           "  map (PNG, JPEG or BMP): twice as wide as high, north at the top, longitude -180\n"
+           "  at the left edge. The front longitude (default 0) faces the viewer at the\n"
+           "  start. The six faces replace earlier ones only when all are written."
         << std::endl;
 }
 
@@ -99,36 +87,24 @@ std::string parseOptions(int argc, char** argv, Options& options)
     return options.input.empty() ? "no world image given" : "";
 }
 
-// Checks the picture's size from its header, before decoding: why it is refused, or empty.
-std::string checkPicture(const std::string& input)
-{
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info(input.c_str(), &width, &height, &channels)) {
-        return stbi_failure_reason();
-    }
-    const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    if (static_cast<long long>(width) * height > MAX_PICTURE_PIXELS) {
-        return "the picture is " + size + " pixels, more than the " + MAX_PICTURE_SIZE +
-               " this tool takes";
-    }
-    // A longitude-latitude map spans 360 by 180 degrees; a pixel or 1 % off is still taken.
-    const long long excess = std::llabs(static_cast<long long>(width) - 2LL * height);
-    if (excess > 1 && excess * 100 > width) {
-        return "the picture is " + size +
-               " pixels, not a longitude-latitude map twice as wide as high";
-    }
-    return "";
-}
-
 // Writes the six faces beside their files and replaces the old ones only when all are
-// written, so that a failure leaves the earlier set whole.
+// written, so that a failure leaves the earlier set whole. Each face is made on all cores
+// while the one before it is written, so the writing adds almost no time.
 bool writeFaces(const Options& options, const cubemap::Picture& picture)
 {
-    AtomicFileSet faces;
+    auto makeFace = [&](int face) {
+        return std::async(std::launch::async, [&options, &picture, face] {
+            return cubemap::makeFace(picture, face, options.size, options.frontLongitude);
+        });
+    };
+    AtomicFileSet files;
     Image::Bmp writer;
+    std::future<std::vector<unsigned char>> next = makeFace(0);
     for (int face = 0; face < faceset::FACE_COUNT; ++face) {
+        const std::vector<unsigned char> pixels = next.get();
+        if (face + 1 < faceset::FACE_COUNT)
+            next = makeFace(face + 1);
         const std::string name = options.prefix + std::to_string(face) + ".bmp";
-        const auto pixels = cubemap::makeFace(picture, face, options.size, options.frontLongitude);
         std::string error;
         // Rows are top row first; the positive height makes the usual bottom-up file.
         auto writeFace = [&](std::ostream& out, std::string& writeError) {
@@ -139,14 +115,14 @@ bool writeFaces(const Options& options, const cubemap::Picture& picture)
             writeError = out ? writer.getError() : std::strerror(errno);
             return false;
         };
-        if (!faces.stage(name, writeFace, error)) {
+        if (!files.stage(name, writeFace, error)) {
             std::cout << "Failed to write " << name << ": " << error << "\nNo face was replaced."
                       << std::endl;
             return false;
         }
     }
     std::string error;
-    if (!faces.commit(error)) {
+    if (!files.commit(error)) {
         std::cout << "Failed to replace the faces: " << error << std::endl;
         return false;
     }
@@ -168,19 +144,13 @@ int main(int argc, char** argv)
         return EXIT_BAD_ARGUMENTS;
     }
 
-    const std::string refusal = checkPicture(options.input);
+    faceset::FaceImage picture;
+    const std::string refusal = facesource::readPicture(options.input, picture);
     if (!refusal.empty()) {
         std::cout << "Failed to read " << options.input << ": " << refusal << std::endl;
         return EXIT_FAILED;
     }
-    int width = 0, height = 0, channels = 0;
-    unsigned char* rgb = stbi_load(options.input.c_str(), &width, &height, &channels, 3);
-    if (!rgb) {
-        std::cout << "Failed to read " << options.input << ": " << stbi_failure_reason()
-                  << std::endl;
-        return EXIT_FAILED;
-    }
-    const bool written = writeFaces(options, cubemap::Picture{width, height, rgb});
-    stbi_image_free(rgb);
+    const bool written = writeFaces(
+        options, {picture.width, picture.height, picture.channels, picture.pixels.data()});
     return written ? 0 : EXIT_FAILED;
 }

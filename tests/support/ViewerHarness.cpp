@@ -431,6 +431,93 @@ void Viewer::requestClose()
     XFlush(dpy);
 }
 
+namespace {
+
+// Takes the first event `matches` accepts out of the queue, leaving the others in it.
+template <class Match> bool takeEvent(Display* dpy, XEvent& event, double timeoutSec, Match matches)
+{
+    auto predicate = [](Display*, XEvent* candidate, XPointer match) -> Bool {
+        return (*reinterpret_cast<Match*>(match))(*candidate) ? True : False;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSec);
+    while (std::chrono::steady_clock::now() < end) {
+        if (XCheckIfEvent(dpy, &event, predicate, reinterpret_cast<XPointer>(&matches)))
+            return true;
+        sleepSeconds(0.01);
+    }
+    return false;
+}
+
+} // namespace
+
+bool Viewer::dropFiles(const std::vector<std::string>& paths, double timeoutSec)
+{
+    const Window root = DefaultRootWindow(dpy);
+    const Window source = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom(dpy, "XdndSelection", False);
+    const Atom uriList = XInternAtom(dpy, "text/uri-list", False);
+    XSetSelectionOwner(dpy, selection, source, CurrentTime);
+    auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = win;
+        event.xclient.message_type = XInternAtom(dpy, type, False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(source);
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[2] = l2;
+        event.xclient.data.l[3] = l3;
+        event.xclient.data.l[4] = l4;
+        XSendEvent(dpy, win, False, NoEventMask, &event);
+        XFlush(dpy);
+    };
+    auto messageToSource = [&](const char* type) {
+        const Atom atom = XInternAtom(dpy, type, False);
+        return [=](const XEvent& e) {
+            return e.type == ClientMessage && e.xclient.window == source &&
+                   e.xclient.message_type == atom;
+        };
+    };
+
+    // Protocol version 5, at most three types in the message itself: the one list offered.
+    send("XdndEnter", 5L << 24, long(uriList), 0, 0);
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(dpy, win, root, 10, 10, &rootX, &rootY, &child);
+    send("XdndPosition", 0, (long(rootX) << 16) | rootY, CurrentTime,
+         long(XInternAtom(dpy, "XdndActionCopy", False)));
+    XEvent event;
+    bool done = takeEvent(dpy, event, timeoutSec, messageToSource("XdndStatus"));
+    if (done) {
+        send("XdndDrop", 0, CurrentTime, 0, 0);
+        done = takeEvent(dpy, event, timeoutSec, [&](const XEvent& e) {
+            return e.type == SelectionRequest && e.xselectionrequest.owner == source;
+        });
+    }
+    if (done) {
+        std::string uris;
+        for (const std::string& path : paths)
+            uris += "file://" + std::filesystem::absolute(path).string() + "\r\n";
+        const XSelectionRequestEvent request = event.xselectionrequest;
+        XChangeProperty(dpy, request.requestor, request.property, request.target, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(uris.data()),
+                        int(uris.size()));
+        XEvent notify{};
+        notify.xselection.type = SelectionNotify;
+        notify.xselection.requestor = request.requestor;
+        notify.xselection.selection = request.selection;
+        notify.xselection.target = request.target;
+        notify.xselection.property = request.property;
+        notify.xselection.time = request.time;
+        XSendEvent(dpy, request.requestor, False, NoEventMask, &notify);
+        XFlush(dpy);
+        done = takeEvent(dpy, event, timeoutSec, messageToSource("XdndFinished"));
+    }
+    XDestroyWindow(dpy, source);
+    XFlush(dpy);
+    return done;
+}
+
 void Viewer::resize(int width, int height)
 {
     XResizeWindow(dpy, win, unsigned(width), unsigned(height));

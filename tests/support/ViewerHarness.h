@@ -104,6 +104,9 @@ public:
     void buttonDown(int button);  // X buttons: 1 left, 2 middle, 3 right
     void buttonUp(int button);
     void requestClose(); // what a window manager's close button sends
+    // Drops files onto the window as a file manager does (XDND, offering text/uri-list). True
+    // once the viewer says it has taken them in, which it does after its drop callback.
+    bool dropFiles(const std::vector<std::string>& paths, double timeoutSec = 20);
     void resize(int width, int height);
     Window windowId() const { return win; }
     int displayFd() const;

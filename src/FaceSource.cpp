@@ -1,0 +1,119 @@
+#include "FaceSource.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <sstream>
+
+#include "CubemapFaces.h"
+#include "Timer.h"
+
+namespace facesource {
+
+namespace {
+
+std::string faceSetHint()
+{
+    return "a face set is a folder of six square faces named " + faceset::faceSetNames() +
+           ", or a prefix P for P0 to P5";
+}
+
+std::string sizeText(int width, int height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+MadeFaces refusal(const std::string& why)
+{
+    MadeFaces made;
+    made.error = why;
+    return made;
+}
+
+} // namespace
+
+bool isPicture(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
+}
+
+std::string shapeProblem(int width, int height)
+{
+    const long long excess = std::llabs(static_cast<long long>(width) - 2LL * height);
+    if (excess <= 1 || excess * 100 <= width)
+        return "";
+    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, not a longitude-latitude map twice as wide as high";
+}
+
+std::string readPicture(const std::string& path, faceset::FaceImage& picture)
+{
+    picture = faceset::loadFaceImage(path);
+    if (picture.status != faceset::FaceStatus::Loaded)
+        return picture.error;
+    return shapeProblem(picture.width, picture.height);
+}
+
+int faceSizeFor(int pictureWidth, const PictureSettings& settings)
+{
+    if (settings.faceSize > 0)
+        return settings.faceSize;
+    int size = 1;
+    while (size * 2 <= pictureWidth / 4 && size * 2 <= settings.maxFaceSize)
+        size *= 2;
+    return size;
+}
+
+MadeFaces facesFromPicture(const std::string& path, const PictureSettings& settings)
+{
+    Timer timer;
+    faceset::FaceImage picture;
+    const std::string problem = readPicture(path, picture);
+    if (!problem.empty()) {
+        // A picture that decodes but has the wrong shape was perhaps meant as one face.
+        const bool decoded = picture.status == faceset::FaceStatus::Loaded;
+        return refusal(path + ": " + problem + (decoded ? "; " + faceSetHint() : ""));
+    }
+    const int size = faceSizeFor(picture.width, settings);
+    if (size > settings.maxFaceSize)
+        return refusal(path + ": faces of " + sizeText(size, size) +
+                       " are larger than the largest cube map of " +
+                       sizeText(settings.maxFaceSize, settings.maxFaceSize));
+
+    cubemap::Faces faces =
+        cubemap::makeFaces({picture.width, picture.height, picture.channels, picture.pixels.data()},
+                           size, settings.frontLongitude);
+    MadeFaces made;
+    for (int k = 0; k < faceset::FACE_COUNT; ++k) {
+        faceset::FaceImage& face = made.faces[k];
+        face.width = face.height = size;
+        face.channels = 3;
+        face.pixels = std::move(faces[k]);
+        face.status = faceset::FaceStatus::Loaded;
+    }
+    std::ostringstream report;
+    report << "Made 6 faces of " << sizeText(size, size) << " from " << path << " ("
+           << sizeText(picture.width, picture.height) << ") in " << std::fixed
+           << std::setprecision(2) << timer.getElapsedTime() << " s";
+    made.report = report.str();
+    return made;
+}
+
+DroppedFaces planDrop(const std::vector<std::string>& paths)
+{
+    DroppedFaces dropped;
+    if (paths.size() == 1) {
+        dropped.facesPath = paths[0];
+    } else if (paths.size() == size_t(faceset::FACE_COUNT)) {
+        const faceset::FaceFiles files = faceset::orderFaceFiles(paths);
+        dropped.files = files.paths;
+        dropped.error = files.error;
+    } else {
+        dropped.error = "drop one picture, or the six files of a face set, not " +
+                        std::to_string(paths.size()) + " files";
+    }
+    return dropped;
+}
+
+} // namespace facesource
