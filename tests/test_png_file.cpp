@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include <stb_image.h>
-
 #include "BmpFiles.h"
+#include "PictureFiles.h"
 #include "PngFile.h"
 
 namespace {
@@ -25,14 +24,11 @@ TEST(PngFile, PixelsComeBackAsWritten)
         const std::vector<unsigned char> pixels(RGB.begin(), RGB.begin() + 6 * channels);
         ASSERT_TRUE(writePngFile(path, 3, 2, channels, pixels.data(), error)) << error;
 
-        int width = 0, height = 0, stored = 0;
-        unsigned char* read = stbi_load(path.c_str(), &width, &height, &stored, 0);
-        ASSERT_NE(read, nullptr);
-        EXPECT_EQ(width, 3);
-        EXPECT_EQ(height, 2);
-        EXPECT_EQ(stored, channels);
-        EXPECT_EQ(std::vector<unsigned char>(read, read + pixels.size()), pixels);
-        stbi_image_free(read);
+        const picturetest::DecodedImage read = picturetest::readPngFile(path);
+        EXPECT_EQ(read.width, 3);
+        EXPECT_EQ(read.height, 2);
+        EXPECT_EQ(read.channels, channels);
+        EXPECT_EQ(read.pixels, pixels);
     }
 }
 

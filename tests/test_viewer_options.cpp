@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <stb_image.h>
-#include <stb_image_write.h>
-
 #include "Bmp.h"
 #include "BmpFiles.h"
+#include "PictureFiles.h"
+#include "PngFile.h"
 #include "RunProcess.h"
 #include "ViewerTest.h"
 
@@ -53,11 +52,11 @@ void writeFace(const std::string& path, int face, int channels = 3, int size = F
     const std::vector<unsigned char> pixels = facePixels(face, channels, size);
     const std::string ext = std::filesystem::path(path).extension().string();
     bool written = false;
+    std::string error;
     if (ext == ".png")
-        written =
-            stbi_write_png(path.c_str(), size, size, channels, pixels.data(), size * channels);
+        written = writePngFile(path, size, size, channels, pixels.data(), error);
     else if (ext == ".jpg")
-        written = stbi_write_jpg(path.c_str(), size, size, channels, pixels.data(), 100);
+        written = picturetest::writeJpegFile(path, size, size, channels, pixels.data(), 100);
     else
         written = Image::Bmp().save(path.c_str(), size, size, channels, pixels.data());
     ASSERT_TRUE(written) << path;
@@ -78,13 +77,8 @@ struct Png
 
 Png readPng(const std::string& path)
 {
-    Png png;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 3);
-    if (data)
-        png.rgb.assign(data, data + size_t(png.width) * png.height * 3);
-    stbi_image_free(data);
-    return png;
+    const picturetest::DecodedImage decoded = picturetest::readPngFile(path, 3);
+    return Png{decoded.width, decoded.height, decoded.pixels};
 }
 
 // The mean absolute difference of two equally sized pictures, per channel value.

@@ -45,6 +45,9 @@ bool readFaceSet(const std::string& path, FaceImages& faces, faceset::FacePaths&
     paths = files.paths;
     for (int k = 0; k < faceset::FACE_COUNT; ++k) {
         faces[k] = faceset::loadFaceImage(paths[k]);
+        if (!faces[k].note.empty()) {
+            std::cout << faces[k].note << std::endl;
+        }
         if (faces[k].status != faceset::FaceStatus::Loaded) {
             error = std::string("cannot read face ") + faceset::FACE_LABELS[k] + " '" + paths[k] +
                     "': " + faces[k].error;

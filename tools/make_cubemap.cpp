@@ -9,29 +9,24 @@
 #include <iostream>
 #include <optional>
 #include <string>
-
-#include <stb_image.h>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "Bmp.h"
 #include "CubemapFaces.h"
 #include "FaceSet.h"
 #include "NumberParse.h"
+#include "PictureFile.h"
 
 namespace {
 
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_BAD_ARGUMENTS = 2;
 constexpr int MAX_FACE_SIZE = 8192;
-// 32768 x 16384: a 90-degree face of the largest size gets one picture pixel per texel. Larger
-// pictures add no detail, and the limit keeps a lying header from taking gigabytes.
-constexpr int MAX_PICTURE_WIDTH = 4 * MAX_FACE_SIZE;
-constexpr int MAX_PICTURE_HEIGHT = 2 * MAX_FACE_SIZE;
-constexpr long long MAX_PICTURE_PIXELS =
-    static_cast<long long>(MAX_PICTURE_WIDTH) * MAX_PICTURE_HEIGHT;
+constexpr picture::PictureLimits LIMITS = picture::WORLD_PICTURE_LIMITS;
 
 const std::string MAX_PICTURE_SIZE =
-    std::to_string(MAX_PICTURE_WIDTH) + " x " + std::to_string(MAX_PICTURE_HEIGHT);
+    std::to_string(LIMITS.maxWidth) + " x " + std::to_string(LIMITS.maxHeight);
 
 struct Options
 {
@@ -99,25 +94,31 @@ std::string parseOptions(int argc, char** argv, Options& options)
     return options.input.empty() ? "no world image given" : "";
 }
 
-// Checks the picture's size from its header, before decoding: why it is refused, or empty.
-std::string checkPicture(const std::string& input)
+// Why a picture is no longitude-latitude map, or empty when it is one.
+std::string shapeRefusal(int width, int height)
 {
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info(input.c_str(), &width, &height, &channels)) {
-        return stbi_failure_reason();
-    }
-    const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    if (static_cast<long long>(width) * height > MAX_PICTURE_PIXELS) {
-        return "the picture is " + size + " pixels, more than the " + MAX_PICTURE_SIZE +
-               " this tool takes";
-    }
-    // A longitude-latitude map spans 360 by 180 degrees; a pixel or 1 % off is still taken.
+    // It spans 360 by 180 degrees; a pixel or 1 % off is still taken.
     const long long excess = std::llabs(static_cast<long long>(width) - 2LL * height);
     if (excess > 1 && excess * 100 > width) {
-        return "the picture is " + size +
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
                " pixels, not a longitude-latitude map twice as wide as high";
     }
     return "";
+}
+
+// The picture's pixels as RGB: grey is repeated, alpha dropped.
+std::vector<unsigned char> rgbOf(const picture::PictureFile& file)
+{
+    const size_t count = size_t(file.width) * size_t(file.height);
+    std::vector<unsigned char> rgb(count * 3);
+    const bool grey = file.channels < 3;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* in = &file.pixels[i * size_t(file.channels)];
+        for (int c = 0; c < 3; ++c) {
+            rgb[3 * i + size_t(c)] = in[grey ? 0 : c];
+        }
+    }
+    return rgb;
 }
 
 // Writes the six faces beside their files and replaces the old ones only when all are
@@ -168,19 +169,18 @@ int main(int argc, char** argv)
         return EXIT_BAD_ARGUMENTS;
     }
 
-    const std::string refusal = checkPicture(options.input);
+    const picture::PictureFile file = picture::readImage(options.input, LIMITS);
+    if (!file.note.empty()) {
+        std::cout << file.note << std::endl;
+    }
+    const std::string refusal = file.status == picture::PictureStatus::Read
+                                    ? shapeRefusal(file.width, file.height)
+                                    : file.error;
     if (!refusal.empty()) {
         std::cout << "Failed to read " << options.input << ": " << refusal << std::endl;
         return EXIT_FAILED;
     }
-    int width = 0, height = 0, channels = 0;
-    unsigned char* rgb = stbi_load(options.input.c_str(), &width, &height, &channels, 3);
-    if (!rgb) {
-        std::cout << "Failed to read " << options.input << ": " << stbi_failure_reason()
-                  << std::endl;
-        return EXIT_FAILED;
-    }
-    const bool written = writeFaces(options, cubemap::Picture{width, height, rgb});
-    stbi_image_free(rgb);
-    return written ? 0 : EXIT_FAILED;
+    const std::vector<unsigned char> rgb = rgbOf(file);
+    return writeFaces(options, cubemap::Picture{file.width, file.height, rgb.data()}) ? 0
+                                                                                      : EXIT_FAILED;
 }
