@@ -1,6 +1,8 @@
 // JPEG through libjpeg-turbo. Its errors leave by longjmp from our error manager, so every
 // function that calls into it under a setjmp holds plain data only; the pixel memory is owned
 // by the caller above them.
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 
@@ -19,6 +21,11 @@ constexpr int MAX_SCANS = 500;
 // Sequential Huffman coding spends at least two bits on each 8 x 8 block of the component with
 // the most samples, and a single-scan file codes all its blocks in that scan.
 constexpr int64_t MAX_PIXELS_PER_BYTE = 4 * 64;
+// Progressive and other multi-scan files keep every coefficient (two bytes each) until their
+// last scan, and a few bytes of scans can claim any size. libjpeg's memory is capped at this
+// many bytes per byte of the file, plus a base, which real files stay far below.
+constexpr long MAX_MEMORY_PER_BYTE = 1024;
+constexpr long BASE_MEMORY = long(64) << 20;
 
 struct JpegReader
 {
@@ -69,6 +76,8 @@ bool readHeader(JpegReader& reader, const std::vector<unsigned char>& bytes)
         return false;
     jpeg_create_decompress(&reader.info);
     reader.info.progress = &reader.progress;
+    const long fileSize = long(std::min<size_t>(bytes.size(), LONG_MAX / MAX_MEMORY_PER_BYTE / 2));
+    reader.info.mem->max_memory_to_use = BASE_MEMORY + MAX_MEMORY_PER_BYTE * fileSize;
     jpeg_mem_src(&reader.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&reader.info, TRUE);
     const J_COLOR_SPACE space = reader.info.jpeg_color_space;
@@ -140,6 +149,41 @@ bool frameSize(const std::vector<unsigned char>& bytes, int64_t& width, int64_t&
     return false;
 }
 
+// The refusal the frame header allows: too large, or more than a single-scan Huffman file's
+// bytes can hold.
+std::string headerRefusal(jpeg_decompress_struct& info, size_t fileSize,
+                          const PictureLimits& limits)
+{
+    const int64_t width = info.image_width, height = info.image_height;
+    const std::string tooLarge = sizeRefusal(width, height, limits);
+    if (!tooLarge.empty())
+        return tooLarge;
+    if (!info.arith_code && !jpeg_has_multiple_scans(&info) &&
+        width * height > MAX_PIXELS_PER_BYTE * int64_t(fileSize))
+        return claimRefusal(width, height, fileSize);
+    return "";
+}
+
+void decodePixels(JpegReader& reader, size_t fileSize, PictureFile& file)
+{
+    const jpeg_decompress_struct& info = reader.info;
+    if (!startDecoding(reader)) {
+        if (reader.errors.msg_code == JERR_NO_BACKING_STORE) // over the memory cap
+            file.error = claimRefusal(info.image_width, info.image_height, fileSize);
+        return;
+    }
+    const size_t width = info.output_width, height = info.output_height;
+    const int channels = info.out_color_space == JCS_CMYK ? 3 : info.output_components;
+    file.pixels.assign(width * height * size_t(channels), 0);
+    std::vector<unsigned char> row(width * 4);
+    if (readRows(reader, file.pixels.data(), row.data())) {
+        file.width = int(width);
+        file.height = int(height);
+        file.channels = channels;
+        file.status = PictureStatus::Read;
+    }
+}
+
 } // namespace
 
 void decodeJpeg(const std::vector<unsigned char>& bytes, const PictureLimits& limits,
@@ -159,23 +203,9 @@ void decodeJpeg(const std::vector<unsigned char>& bytes, const PictureLimits& li
     reader.progress.progress_monitor = onProgress;
 
     if (readHeader(reader, bytes)) {
-        const jpeg_decompress_struct& info = reader.info;
-        const int64_t width = info.image_width, height = info.image_height;
-        file.error = sizeRefusal(width, height, limits);
-        if (file.error.empty() && !info.arith_code && !jpeg_has_multiple_scans(&reader.info) &&
-            width * height > MAX_PIXELS_PER_BYTE * int64_t(bytes.size()))
-            file.error = claimRefusal(width, height, bytes.size());
-        if (file.error.empty() && startDecoding(reader)) {
-            const int channels = info.out_color_space == JCS_CMYK ? 3 : info.output_components;
-            file.pixels.assign(size_t(width) * size_t(height) * size_t(channels), 0);
-            std::vector<unsigned char> row(size_t(width) * 4);
-            if (readRows(reader, file.pixels.data(), row.data())) {
-                file.width = int(width);
-                file.height = int(height);
-                file.channels = channels;
-                file.status = PictureStatus::Read;
-            }
-        }
+        file.error = headerRefusal(reader.info, bytes.size(), limits);
+        if (file.error.empty())
+            decodePixels(reader, bytes.size(), file);
     }
     if (file.status != PictureStatus::Read) {
         file.pixels.clear();

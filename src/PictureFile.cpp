@@ -214,6 +214,18 @@ PictureFile readImage(const std::string& path, const PictureLimits& limits)
     return file;
 }
 
+std::vector<unsigned char> rgbPixels(const PictureFile& file)
+{
+    const size_t count = size_t(file.width) * size_t(file.height);
+    const size_t channels = size_t(file.channels);
+    const bool grey = channels < 3;
+    std::vector<unsigned char> rgb(count * 3);
+    for (size_t i = 0; i < count; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            rgb[3 * i + c] = file.pixels[i * channels + (grey ? 0 : c)];
+    return rgb;
+}
+
 namespace detail {
 
 std::string sizeRefusal(int64_t width, int64_t height, const PictureLimits& limits)

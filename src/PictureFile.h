@@ -59,6 +59,9 @@ struct PictureFile
 
 PictureFile readImage(const std::string& path, const PictureLimits& limits);
 
+// The pixels of a picture read as RGB: grey is repeated, alpha dropped.
+std::vector<unsigned char> rgbPixels(const PictureFile& file);
+
 // What a file's first bytes say it is, by the signatures of PNG, JPEG and BMP.
 PictureFormat formatOfBytes(const unsigned char* bytes, size_t size);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "FaceSet.h"
 
@@ -44,6 +45,19 @@ const FaceAxes FACE_AXES[faceset::FACE_COUNT] = {{0, 1, 2, -1, 1, -1}, {0, -1, 2
                                                  {2, 1, 0, 1, 1, -1},  {2, -1, 0, -1, 1, -1}};
 
 } // namespace
+
+std::string shapeRefusal(int width, int height)
+{
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width <= 0 || height <= 0)
+        return "the picture is " + size + " pixels, empty";
+    // It spans 360 by 180 degrees; a pixel or 1 % off is still taken.
+    const long long excess = std::llabs(static_cast<long long>(width) - 2LL * height);
+    if (excess > 1 && excess * 100 > width)
+        return "the picture is " + size +
+               " pixels, not a longitude-latitude map twice as wide as high";
+    return "";
+}
 
 Direction faceDirection(int face, double s, double t)
 {

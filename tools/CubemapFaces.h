@@ -2,6 +2,7 @@
 // OpenGL cube map, in GL's face order and orientation, for the viewer's object-space lookup.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace cubemap {
@@ -44,6 +45,10 @@ LonLat toLonLat(const Direction& d, double frontLongitude);
 
 // Bilinear sample; wraps across the date line, clamps at the poles.
 void samplePicture(const Picture& picture, const LonLat& at, unsigned char rgb[3]);
+
+// Why a picture of this size is no longitude-latitude map (empty, or not twice as wide as high
+// within a pixel or 1 %), or empty when it is one and makeFace may take it.
+std::string shapeRefusal(int width, int height);
 
 // One square face, size x size RGB pixels, top row first, each texel the mean of 2 x 2
 // samples.

@@ -94,33 +94,6 @@ std::string parseOptions(int argc, char** argv, Options& options)
     return options.input.empty() ? "no world image given" : "";
 }
 
-// Why a picture is no longitude-latitude map, or empty when it is one.
-std::string shapeRefusal(int width, int height)
-{
-    // It spans 360 by 180 degrees; a pixel or 1 % off is still taken.
-    const long long excess = std::llabs(static_cast<long long>(width) - 2LL * height);
-    if (excess > 1 && excess * 100 > width) {
-        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-               " pixels, not a longitude-latitude map twice as wide as high";
-    }
-    return "";
-}
-
-// The picture's pixels as RGB: grey is repeated, alpha dropped.
-std::vector<unsigned char> rgbOf(const picture::PictureFile& file)
-{
-    const size_t count = size_t(file.width) * size_t(file.height);
-    std::vector<unsigned char> rgb(count * 3);
-    const bool grey = file.channels < 3;
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned char* in = &file.pixels[i * size_t(file.channels)];
-        for (int c = 0; c < 3; ++c) {
-            rgb[3 * i + size_t(c)] = in[grey ? 0 : c];
-        }
-    }
-    return rgb;
-}
-
 // Writes the six faces beside their files and replaces the old ones only when all are
 // written, so that a failure leaves the earlier set whole.
 bool writeFaces(const Options& options, const cubemap::Picture& picture)
@@ -174,13 +147,13 @@ int main(int argc, char** argv)
         std::cout << file.note << std::endl;
     }
     const std::string refusal = file.status == picture::PictureStatus::Read
-                                    ? shapeRefusal(file.width, file.height)
+                                    ? cubemap::shapeRefusal(file.width, file.height)
                                     : file.error;
     if (!refusal.empty()) {
         std::cout << "Failed to read " << options.input << ": " << refusal << std::endl;
         return EXIT_FAILED;
     }
-    const std::vector<unsigned char> rgb = rgbOf(file);
+    const std::vector<unsigned char> rgb = picture::rgbPixels(file);
     return writeFaces(options, cubemap::Picture{file.width, file.height, rgb.data()}) ? 0
                                                                                       : EXIT_FAILED;
 }
