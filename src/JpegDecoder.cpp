@@ -96,28 +96,40 @@ bool startDecoding(JpegReader& reader)
     return !reader.endedEarly;
 }
 
-// `row` holds one decoded row (4 channels for CMYK, which is turned into RGB in `pixels`).
-bool readRows(JpegReader& reader, unsigned char* pixels, unsigned char* row)
+// Converts one row of CMYK as libjpeg gives it to RGB. Adobe's files store CMYK inverted, the
+// others as printed.
+void cmykToRgb(const unsigned char* cmyk, unsigned char* rgb, size_t width, bool adobe)
+{
+    const int inverted = adobe ? 0 : 255;
+    for (size_t x = 0; x < width; ++x) {
+        const unsigned char* c = cmyk + 4 * x;
+        const int k = c[3] ^ inverted;
+        for (int i = 0; i < 3; ++i)
+            rgb[3 * x + size_t(i)] = static_cast<unsigned char>((c[i] ^ inverted) * k / 255);
+    }
+}
+
+// Decodes the rows onto the end of `pixels`, whose capacity holds them all: each row is
+// cleared while it is in the cache, just before libjpeg writes it, rather than the whole
+// picture at once beforehand. `cmykRow` holds one row of 4 channels for CMYK files, whose rows
+// are made RGB.
+bool readRows(JpegReader& reader, std::vector<unsigned char>& pixels, unsigned char* cmykRow)
 {
     if (setjmp(reader.leave))
         return false;
     jpeg_decompress_struct& info = reader.info;
     const bool cmyk = info.out_color_space == JCS_CMYK;
-    const size_t rowBytes = size_t(info.output_width) * (cmyk ? 3 : info.output_components);
-    // Adobe's files store CMYK inverted, the others as printed.
-    const int inverted = cmyk && info.saw_Adobe_marker ? 0 : 255;
+    const size_t width = info.output_width;
+    const size_t rowBytes = width * size_t(cmyk ? 3 : info.output_components);
     while (info.output_scanline < info.output_height) {
-        unsigned char* out = pixels + size_t(info.output_scanline) * rowBytes;
-        JSAMPROW target = cmyk ? row : out;
-        jpeg_read_scanlines(&info, &target, 1);
+        pixels.resize(pixels.size() + rowBytes);
+        unsigned char* out = pixels.data() + pixels.size() - rowBytes;
+        JSAMPROW row = cmyk ? cmykRow : out;
+        jpeg_read_scanlines(&info, &row, 1);
         if (reader.endedEarly)
             return false;
-        for (size_t x = 0; cmyk && x < info.output_width; ++x) {
-            const unsigned char* c = row + 4 * x;
-            const int k = c[3] ^ inverted;
-            for (int i = 0; i < 3; ++i)
-                out[3 * x + i] = static_cast<unsigned char>((c[i] ^ inverted) * k / 255);
-        }
+        if (cmyk)
+            cmykToRgb(cmykRow, out, width, info.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&info);
     return !reader.endedEarly;
@@ -174,9 +186,9 @@ void decodePixels(JpegReader& reader, size_t fileSize, PictureFile& file)
     }
     const size_t width = info.output_width, height = info.output_height;
     const int channels = info.out_color_space == JCS_CMYK ? 3 : info.output_components;
-    file.pixels.assign(width * height * size_t(channels), 0);
-    std::vector<unsigned char> row(width * 4);
-    if (readRows(reader, file.pixels.data(), row.data())) {
+    file.pixels.reserve(width * height * size_t(channels));
+    std::vector<unsigned char> cmykRow(info.out_color_space == JCS_CMYK ? width * 4 : 0);
+    if (readRows(reader, file.pixels, cmykRow.data())) {
         file.width = int(width);
         file.height = int(height);
         file.channels = channels;
