@@ -186,7 +186,7 @@ void decodePixels(JpegReader& reader, size_t fileSize, PictureFile& file)
     }
     const size_t width = info.output_width, height = info.output_height;
     const int channels = info.out_color_space == JCS_CMYK ? 3 : info.output_components;
-    file.pixels.reserve(width * height * size_t(channels));
+    reservePixels(file.pixels, width * height * size_t(channels));
     std::vector<unsigned char> cmykRow(info.out_color_space == JCS_CMYK ? width * 4 : 0);
     if (readRows(reader, file.pixels, cmykRow.data())) {
         file.width = int(width);

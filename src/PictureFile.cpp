@@ -1,5 +1,7 @@
 #include "PictureFile.h"
 
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -236,6 +238,19 @@ std::string sizeRefusal(int64_t width, int64_t height, const PictureLimits& limi
                std::to_string(limits.maxWidth) + " x " + std::to_string(limits.maxHeight) + " " +
                limits.taker;
     return "";
+}
+
+void reservePixels(std::vector<unsigned char>& pixels, size_t size)
+{
+    pixels.reserve(size);
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(pixels.data());
+    const uintptr_t first = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const uintptr_t last = (start + size) & ~(HUGE_PAGE - 1);
+    if (last > first) // advice only: ordinary pages if refused
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 std::string claimRefusal(int64_t width, int64_t height, size_t fileSize)

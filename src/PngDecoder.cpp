@@ -147,7 +147,8 @@ void decodePng(const std::vector<unsigned char>& bytes, const PictureLimits& lim
         const int height = int(png_get_image_height(reader.png, reader.info));
         const int channels = png_get_channels(reader.png, reader.info);
         const size_t rowBytes = png_get_rowbytes(reader.png, reader.info);
-        file.pixels.assign(rowBytes * size_t(height), 0);
+        reservePixels(file.pixels, rowBytes * size_t(height));
+        file.pixels.resize(rowBytes * size_t(height));
         if (readRows(reader, file.pixels.data(), rowBytes, height, passes)) {
             file.width = width;
             file.height = height;
