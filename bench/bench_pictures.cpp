@@ -34,9 +34,22 @@ namespace {
 
 constexpr int WORLD_WIDTH = 8192, WORLD_HEIGHT = 4096, FACE_SIZE = 2048;
 
+// The pictures written for the benchmarks, removed when the program ends.
+struct ScratchFiles
+{
+    std::vector<std::string> paths;
+    ~ScratchFiles()
+    {
+        for (const std::string& path : paths)
+            std::remove(path.c_str());
+    }
+};
+
 std::string scratchFile(const char* name)
 {
-    return (std::filesystem::temp_directory_path() / name).string();
+    static ScratchFiles files;
+    files.paths.push_back((std::filesystem::temp_directory_path() / name).string());
+    return files.paths.back();
 }
 
 std::vector<unsigned char> photoLikePixels(int width, int height)

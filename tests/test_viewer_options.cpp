@@ -251,6 +251,32 @@ TEST_F(ViewerOptionsTest, AnEmptyFaceIsNamedInsteadOfGivingGlErrors)
     EXPECT_EQ(result.status, 1);
 }
 
+// Faces are read by their bytes: a PNG named .jpg is drawn, with one line saying so; a GIF named
+// .png stops the load with a line saying what it is.
+TEST_F(ViewerOptionsTest, FacesAreToldByTheirBytes)
+{
+    writeFaceSet(dir.path(), PN, ".png");
+    const std::string misnamed = dir.path() + "/px.jpg";
+    std::filesystem::rename(dir.path() + "/px.png", misnamed);
+    const harness::ProcessResult drawn =
+        run({"--faces", dir.path(), "--screenshot", dir.path() + "/shot.png"});
+    EXPECT_EQ(drawn.status, 0) << drawn.out;
+    const std::string note = misnamed + " is a PNG file despite its name; read as PNG";
+    EXPECT_TRUE(hasLine(drawn.out, note)) << drawn.out;
+    EXPECT_EQ(drawn.out.find(note), drawn.out.rfind(note)) << "said once";
+    EXPECT_TRUE(hasLine(drawn.out, "Loaded a cubemap texture")) << drawn.out;
+
+    const std::string gif = dir.path() + "/ny.png";
+    bmptest::writeFile(gif, {'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0});
+    const harness::ProcessResult refused =
+        run({"--faces", dir.path(), "--screenshot", dir.path() + "/shot.png"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(hasLine(refused.out, "Failed to open " + gif)) << refused.out;
+    EXPECT_TRUE(
+        hasLine(refused.out, "[ERROR] " + gif + " is a GIF image; faces must be PNG, JPEG or BMP"))
+        << refused.out;
+}
+
 TEST_F(ViewerOptionsTest, AnIncompleteFolderIsNamedWithItsMissingFaces)
 {
     writeFaceSet(dir.path(), PN, ".jpg");
