@@ -264,6 +264,7 @@ TEST(PictureFormats, JpegOfEveryKindGivesItsColours)
          JpegKind::Baseline,
          {255, 0, 0},
          {0, 191, 191}},
+        {"YCCK", 4, {0, 255, 255, 0}, {255, 0, 0, 64}, JpegKind::Ycck, {255, 0, 0}, {0, 191, 191}},
     };
     bmptest::ScratchDir scratch;
     for (const auto& c : cases) {

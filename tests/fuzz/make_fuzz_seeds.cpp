@@ -108,6 +108,7 @@ bool writeJpegs(const std::string& dir)
         {"grey-13x9.jpg", 1, JpegKind::Baseline},
         {"cmyk-13x9.jpg", 4, JpegKind::Baseline},
         {"cmyk-progressive-13x9.jpg", 4, JpegKind::Progressive},
+        {"ycck-13x9.jpg", 4, JpegKind::Ycck},
     };
     for (const Case& c : cases) {
         const Bytes pixels = ramp(13, 9, c.channels);

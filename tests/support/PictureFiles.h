@@ -55,7 +55,8 @@ inline DecodedImage readPngFile(const std::string& path, int channels = 0)
     return decodePng(bytes, channels);
 }
 
-enum class JpegKind { Baseline, Progressive, Arithmetic };
+// Ycck: baseline, CMYK stored as YCCK (colour transformed, as Adobe's programs write it).
+enum class JpegKind { Baseline, Progressive, Arithmetic, Ycck };
 
 // `channels` 1 (grey), 3 (RGB) or 4 (CMYK as printed: 255 is full ink). CMYK is stored the way
 // Adobe's programs store it, inverted, with the Adobe marker that says so.
@@ -76,6 +77,8 @@ inline bool writeJpegFile(const std::string& path, int width, int height, int ch
     info.input_components = channels;
     info.in_color_space = channels == 1 ? JCS_GRAYSCALE : channels == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&info);
+    if (kind == JpegKind::Ycck)
+        jpeg_set_colorspace(&info, JCS_YCCK);
     jpeg_set_quality(&info, quality, TRUE);
     // Full-resolution colour: the fixtures are a few pixels wide, with colour edges between
     // rows that subsampling would blur together.
