@@ -25,7 +25,8 @@ bool startsWith(const std::vector<unsigned char>& bytes, const char* signature, 
     return bytes.size() >= length && std::memcmp(bytes.data(), signature, length) == 0;
 }
 
-// Formats we do not read but can name, so that the refusal says what the file is.
+// Formats we do not read but can name, with their article, so that the refusal says what the
+// file is.
 const char* otherFormatName(const std::vector<unsigned char>& bytes)
 {
     struct Signature
@@ -35,26 +36,26 @@ const char* otherFormatName(const std::vector<unsigned char>& bytes)
         const char* name;
     };
     static const Signature signatures[] = {
-        {"GIF87a", 6, "GIF"},
-        {"GIF89a", 6, "GIF"},
-        {"8BPS", 4, "PSD"},
-        {"#?RADIANCE", 10, "HDR"},
-        {"#?RGBE", 6, "HDR"},
-        {"\x53\x80\xF6\x34", 4, "PIC"},
-        {"II*\0", 4, "TIFF"},
-        {"MM\0*", 4, "TIFF"},
+        {"GIF87a", 6, "a GIF"},
+        {"GIF89a", 6, "a GIF"},
+        {"8BPS", 4, "a PSD"},
+        {"#?RADIANCE", 10, "an HDR"},
+        {"#?RGBE", 6, "an HDR"},
+        {"\x53\x80\xF6\x34", 4, "a PIC"},
+        {"II*\0", 4, "a TIFF"},
+        {"MM\0*", 4, "a TIFF"},
         {"\0\0\0\x0C"
          "jP  ",
-         8, "JPEG 2000"},
-        {"\x76\x2F\x31\x01", 4, "OpenEXR"},
-        {"qoif", 4, "QOI"},
+         8, "a JPEG 2000"},
+        {"\x76\x2F\x31\x01", 4, "an OpenEXR"},
+        {"qoif", 4, "a QOI"},
     };
     for (const Signature& signature : signatures)
         if (startsWith(bytes, signature.bytes, signature.length))
             return signature.name;
     if (startsWith(bytes, "RIFF", 4) && bytes.size() >= 12 &&
         std::memcmp(&bytes[8], "WEBP", 4) == 0)
-        return "WebP";
+        return "a WebP";
     return nullptr;
 }
 
@@ -81,7 +82,7 @@ std::string notAPicture(const std::string& path, const std::vector<unsigned char
 {
     const char* other = otherFormatName(head);
     const std::string what =
-        other ? std::string("is a ") + other + " image" : "is not a PNG, JPEG or BMP file";
+        other ? std::string("is ") + other + " image" : "is not a PNG, JPEG or BMP file";
     return path + " " + what + "; " + limits.kind + " must be PNG, JPEG or BMP";
 }
 

@@ -98,7 +98,7 @@ TEST(PictureFormats, TheBytesSayTheFormatAndTheNameOnlyEarnsANote)
     } refused[] = {
         {"ny.png", "GIF89a\x02\x00\x01\x00\x80\x00\x00", " is a GIF image" + must},
         {"layers.png", std::string("8BPS\x00\x01", 6), " is a PSD image" + must},
-        {"sky.hdr.jpg", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n", " is a HDR image" + must},
+        {"sky.hdr.jpg", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n", " is an HDR image" + must},
         {"text.bmp", "hello, world", " is not a PNG, JPEG or BMP file" + must},
         {"b.bmp", "B", " is not a PNG, JPEG or BMP file" + must}, // shorter than a signature
         {"empty.png", "", " is empty"},
