@@ -21,14 +21,13 @@
 
 #include <unistd.h>
 
-#include <stb_image.h>
-#include <stb_image_write.h>
-
 #include "AtomicFile.h"
 #include "Bmp.h"
 #include "CubemapFaces.h"
 #include "FaceSet.h"
 #include "FaceSource.h"
+#include "PictureFile.h"
+#include "PictureFiles.h"
 #include "ReferenceCubemap.h"
 
 namespace {
@@ -59,9 +58,12 @@ const std::string& largePicture()
 {
     static const std::string path = [] {
         const std::string& file = largePictureFile();
-        int width = 0, height = 0, channels = 0;
-        unsigned char* earth = stbi_load(EARTH_IMAGE, &width, &height, &channels, 3);
-        if (!earth) {
+        const picture::PictureFile earthFile =
+            picture::readImage(EARTH_IMAGE, picture::WORLD_PICTURE_LIMITS);
+        const std::vector<unsigned char> rgb = picture::rgbPixels(earthFile);
+        const unsigned char* earth = rgb.data();
+        const int width = earthFile.width, height = earthFile.height;
+        if (earthFile.status != picture::PictureStatus::Read) {
             std::fprintf(stderr, "cannot read %s\n", EARTH_IMAGE);
             std::exit(1);
         }
@@ -85,8 +87,7 @@ const std::string& largePicture()
                 }
             }
         }
-        stbi_image_free(earth);
-        stbi_write_jpg(file.c_str(), PICTURE_WIDTH, PICTURE_HEIGHT, 3, large.data(), 90);
+        picturetest::writeJpegFile(file, PICTURE_WIDTH, PICTURE_HEIGHT, 3, large.data(), 90);
         std::atexit(removeLargePicture);
         return file;
     }();

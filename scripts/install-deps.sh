@@ -15,7 +15,7 @@ RUN_PACKAGES=(
   libglfw3-dev python3-glad libgl-dev libgl1-mesa-dri
   # default cube map: a public-domain Earth image; PNG and JPEG for make_cubemap, the viewer's
   # faces and its screenshots
-  xplanet-images libstb-dev
+  xplanet-images libpng-dev libjpeg62-turbo-dev
   # the tour without a display: a private X server, synthetic input and screenshots
   xvfb xauth xdotool imagemagick
 )
@@ -24,8 +24,8 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   # the end-to-end harness drives the viewer through X input and damage events
   libx11-dev libxtst-dev libxdamage-dev
-  # tests and benchmarks
-  libgtest-dev libbenchmark-dev libglm-dev valgrind python3-pil
+  # tests and benchmarks (stb's decoders and PNG writer: the benchmarks' baseline only)
+  libgtest-dev libbenchmark-dev libglm-dev valgrind python3-pil libstb-dev
   # peak memory of a mesh build (docs/performance.md)
   time
   # independent readers of the exported mesh files, and the browser that renders a textured
@@ -37,6 +37,8 @@ TEST_PACKAGES=(
 # The browser build and its tests; the web build's own needs go here.
 WEB_PACKAGES=(
   cmake make python3 emscripten chromium
+  # the page's PNG and JPEG faces, until it decodes with the browser's own decoders
+  libstb-dev
 )
 
 fail() { # reason hint

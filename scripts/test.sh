@@ -2,7 +2,8 @@
 # Installs what is missing, then runs every test stage in turn and ends with a summary:
 #   1. the test suite in a g++ build,
 #   2. the web page (scripts/web.sh --build) in headless Chromium, against the g++ build's viewer,
-#   3. a 60 s fuzz run of the BMP reader (clang, libFuzzer),
+#   3. fuzz runs (clang, libFuzzer) of the BMP reader, the picture reader, the face-set loader
+#      and make_cubemap's picture path, 150 s in all,
 #   4. the test suite again in a clang build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Both suites build with warnings as errors and run under Xvfb when there is no display. A
 # failing stage does not stop the later ones; the exit status is 1 if any stage failed. The
@@ -88,25 +89,47 @@ gcc_suite() {
   run_suite build "" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCUBESPHERE_BENCHMARKS=ON
 }
 
-# The corpus grows from run to run. It is seeded with files the project writes itself and,
-# when the outside data is there, with the conformance suite's images. A finding is saved
-# under build-fuzz/findings/ and fails the run.
-fuzz_bmp_reader() {
+# Each target gets its share of 150 s. A corpus grows from run to run; it is seeded with files
+# the project writes itself and, when the outside data is there, with the conformance suites'
+# images. A finding is saved under build-fuzz/findings/ and fails the stage; the runs and the
+# coverage of each target are printed at its end.
+fuzz_targets() {
   cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DCUBESPHERE_FUZZ=ON -DCUBESPHERE_TESTS=OFF \
     -DCUBESPHERE_BENCHMARKS=OFF "${shared_dir_arg[@]}" >/dev/null &&
-    cmake --build build-fuzz -j "$jobs" --target fuzz_bmp_read make_fuzz_seeds || return 1
-  mkdir -p build-fuzz/corpus build-fuzz/findings
+    cmake --build build-fuzz -j "$jobs" --target fuzz_bmp_read fuzz_picture_read fuzz_face_set \
+      fuzz_make_cubemap make_fuzz_seeds || return 1
+  mkdir -p build-fuzz/findings
   build-fuzz/tests/fuzz/make_fuzz_seeds build-fuzz/seeds || return 1
-  local seeds=(build-fuzz/seeds) shared
+  local seeds=build-fuzz/seeds shared bmpsuite=() pngsuite=()
   shared=$(sed -n 's/^CUBESPHERE_SHARED_DIR:PATH=//p' build-fuzz/CMakeCache.txt)
   if [ -n "$shared" ]; then
-    seeds+=("$shared"/bmpsuite/images/{g,q,b,x})
+    bmpsuite=("$shared"/bmpsuite/images/{g,q,b,x})
+    pngsuite=("$shared"/pngsuite)
   else
-    skipped_notes+=("fuzz seeds: only the project's own files; the bmpsuite images need CUBESPHERE_SHARED_DIR")
+    skipped_notes+=("fuzz seeds: only the project's own files; the bmpsuite and pngsuite images need CUBESPHERE_SHARED_DIR")
   fi
-  build-fuzz/tests/fuzz/fuzz_bmp_read -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ build-fuzz/corpus "${seeds[@]}"
+  local status=0
+  fuzz_one fuzz_bmp_read 30 $seeds/bmp "${bmpsuite[@]}" || status=1
+  fuzz_one fuzz_picture_read 60 $seeds/picture "${pngsuite[@]}" "${bmpsuite[@]}" || status=1
+  fuzz_one fuzz_face_set 30 $seeds/faceset || status=1
+  fuzz_one fuzz_make_cubemap 30 $seeds/picture "${pngsuite[@]}" || status=1
+  return $status
+}
+
+# fuzz_one TARGET SECONDS SEED_DIR...: one run, its last lines and its runs and coverage.
+fuzz_one() {
+  local target=$1 seconds=$2 log=build-fuzz/$1.log status
+  shift 2
+  mkdir -p "build-fuzz/corpus/$target"
+  build-fuzz/tests/fuzz/$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ "build-fuzz/corpus/$target" \
+    "$@" >"$log" 2>&1
+  status=$?
+  [ $status -ne 0 ] && tail -n 40 "$log" >&2
+  echo "$target: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs," \
+    "$(grep -o 'DONE *cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1 | sed 's/DONE *//'), exit status $status"
+  return $status
 }
 
 # At most 10 minutes; a session takes under a minute.
@@ -186,6 +209,6 @@ summary() {
 skipped_notes=()
 stage "Tests (g++)" gcc_suite
 stage "Browser tests (headless Chromium)" browser_tests
-stage "Fuzzing the BMP reader for 60 s" fuzz_bmp_reader
+stage "Fuzzing the readers for 150 s" fuzz_targets
 stage "Tests with AddressSanitizer and UndefinedBehaviorSanitizer (clang)" sanitizer_suite
 summary

@@ -5,10 +5,8 @@
 #include <optional>
 #include <sstream>
 
-#include <stb_image.h>
-
-#include "Bmp.h"
 #include "FileExtension.h"
+#include "PictureFile.h"
 
 namespace fs = std::filesystem;
 
@@ -162,56 +160,15 @@ FaceFiles findByPrefix(const std::string& prefix)
     return failure("no complete face set " + scheme.name + ": " + missingFaces(scheme, match));
 }
 
-FaceImage unreadable(const std::string& reason, FaceStatus status = FaceStatus::Unreadable)
+// Grey with alpha has no GL format of its own that samples as grey; RGBA does.
+std::vector<unsigned char> greyAlphaToRgba(const std::vector<unsigned char>& greyAlpha)
 {
-    FaceImage image;
-    image.status = status;
-    image.error = reason;
-    return image;
-}
-
-FaceImage loadBmp(const std::string& path)
-{
-    Image::Bmp bmp;
-    if (!bmp.read(path.c_str()))
-        return unreadable(bmp.getError());
-    const int bitCount = bmp.getBitCount();
-    if (bitCount != 8 && bitCount != 24 && bitCount != 32)
-        return unreadable(std::to_string(bitCount) + " bits per pixel",
-                          FaceStatus::UnsupportedFormat);
-
-    FaceImage image;
-    image.width = bmp.getWidth();
-    image.height = bmp.getHeight();
-    image.channels = bitCount / 8;
-    image.pixels.assign(bmp.getDataRGB(), bmp.getDataRGB() + bmp.getDataSize());
-    image.status = FaceStatus::Loaded;
-    return image;
-}
-
-FaceImage loadPngOrJpeg(const std::string& path)
-{
-    int width = 0, height = 0, fileChannels = 0;
-    if (!stbi_info(path.c_str(), &width, &height, &fileChannels))
-        return unreadable(stbi_failure_reason());
-    // Grey with alpha has no GL format of its own that samples as grey; RGBA does.
-    const int channels = fileChannels == 2 ? 4 : fileChannels;
-    // The same bound as the BMP reader's, so that a lying header cannot make us allocate
-    // without limit.
-    if (int64_t(width) * height * channels > Image::Bmp::MAX_DATA_SIZE)
-        return unreadable("image too large");
-
-    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &fileChannels, channels);
-    if (!pixels)
-        return unreadable(stbi_failure_reason());
-    FaceImage image;
-    image.width = width;
-    image.height = height;
-    image.channels = channels;
-    image.pixels.assign(pixels, pixels + size_t(width) * height * channels);
-    image.status = FaceStatus::Loaded;
-    stbi_image_free(pixels);
-    return image;
+    std::vector<unsigned char> rgba(greyAlpha.size() * 2);
+    for (size_t i = 0, o = 0; i < greyAlpha.size(); i += 2, o += 4) {
+        rgba[o] = rgba[o + 1] = rgba[o + 2] = greyAlpha[i];
+        rgba[o + 3] = greyAlpha[i + 1];
+    }
+    return rgba;
 }
 
 std::string faceName(int k, const FacePaths& paths)
@@ -258,12 +215,22 @@ FaceFiles findFaceSet(const std::string& path)
     return findByPrefix(path);
 }
 
-FaceImage loadFaceImage(const std::string& path)
+FaceImage loadFaceImage(const std::string& path, const picture::PictureLimits& limits)
 {
-    for (const char* extension : {".png", ".jpg", ".jpeg"})
-        if (hasExtension(path, extension))
-            return loadPngOrJpeg(path);
-    return loadBmp(path);
+    picture::PictureFile file = picture::readImage(path, limits);
+    FaceImage image;
+    image.note = std::move(file.note);
+    image.error = std::move(file.error);
+    if (file.status == picture::PictureStatus::Unsupported)
+        image.status = FaceStatus::UnsupportedFormat;
+    if (file.status != picture::PictureStatus::Read)
+        return image;
+    image.width = file.width;
+    image.height = file.height;
+    image.channels = file.channels == 2 ? 4 : file.channels;
+    image.pixels = file.channels == 2 ? greyAlphaToRgba(file.pixels) : std::move(file.pixels);
+    image.status = FaceStatus::Loaded;
+    return image;
 }
 
 std::vector<std::string> checkFaceSet(const std::array<FaceImage, FACE_COUNT>& faces,

@@ -1,6 +1,6 @@
 // Cube-map face sets: finding the six face files of a folder or a file prefix by the usual
-// naming schemes, loading one face from BMP, PNG or JPEG, and checking that six faces make a
-// cube map that GL accepts. No GL here.
+// naming schemes, loading one face from BMP, PNG or JPEG (picture::readImage), and checking that
+// six faces make a cube map that GL accepts. No GL here.
 //
 // Usage:
 //     const faceset::FaceFiles files = faceset::findFaceSet(path); // folder or prefix
@@ -15,6 +15,8 @@
 #include <array>
 #include <string>
 #include <vector>
+
+#include "PictureFile.h"
 
 namespace faceset {
 
@@ -68,11 +70,13 @@ struct FaceImage
     std::vector<unsigned char> pixels; // rows top first, tightly packed
     FaceStatus status = FaceStatus::Unreadable;
     std::string error; // the decoder's reason when not loaded
+    std::string note;  // set when the name says another format than the bytes
 };
 
-// Files ending in .png, .jpg or .jpeg (in any case) are decoded as PNG or JPEG, everything
-// else as BMP. Grey with alpha becomes RGBA.
-FaceImage loadFaceImage(const std::string& path);
+// Read through picture::readImage within `limits`: PNG, JPEG or BMP as the file's bytes say,
+// whatever its name. Grey with alpha becomes RGBA.
+FaceImage loadFaceImage(const std::string& path,
+                        const picture::PictureLimits& limits = picture::FACE_LIMITS);
 
 // One message per bad face, naming the face, its file and why: empty, not square, larger than
 // `maxSize` (when not 0), or of another size or channel count than face +X. Empty when the

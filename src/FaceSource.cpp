@@ -23,10 +23,11 @@ std::string sizeText(int width, int height)
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-MadeFaces refusal(const std::string& why)
+MadeFaces refusal(const std::string& why, const std::string& note = "")
 {
     MadeFaces made;
     made.error = why;
+    made.note = note;
     return made;
 }
 
@@ -40,16 +41,18 @@ bool isPicture(const std::string& path)
 
 std::string shapeProblem(int width, int height)
 {
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width <= 0 || height <= 0)
+        return "the picture is " + size + " pixels, empty";
     const long long excess = std::llabs(static_cast<long long>(width) - 2LL * height);
     if (excess <= 1 || excess * 100 <= width)
         return "";
-    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, not a longitude-latitude map twice as wide as high";
+    return "the picture is " + size + " pixels, not a longitude-latitude map twice as wide as high";
 }
 
 std::string readPicture(const std::string& path, faceset::FaceImage& picture)
 {
-    picture = faceset::loadFaceImage(path);
+    picture = faceset::loadFaceImage(path, picture::WORLD_PICTURE_LIMITS);
     if (picture.status != faceset::FaceStatus::Loaded)
         return picture.error;
     return shapeProblem(picture.width, picture.height);
@@ -73,18 +76,20 @@ MadeFaces facesFromPicture(const std::string& path, const PictureSettings& setti
     if (!problem.empty()) {
         // A picture that decodes but has the wrong shape was perhaps meant as one face.
         const bool decoded = picture.status == faceset::FaceStatus::Loaded;
-        return refusal(path + ": " + problem + (decoded ? "; " + faceSetHint() : ""));
+        return refusal(path + ": " + problem + (decoded ? "; " + faceSetHint() : ""), picture.note);
     }
     const int size = faceSizeFor(picture.width, settings);
     if (size > settings.maxFaceSize)
         return refusal(path + ": faces of " + sizeText(size, size) +
-                       " are larger than the largest cube map of " +
-                       sizeText(settings.maxFaceSize, settings.maxFaceSize));
+                           " are larger than the largest cube map of " +
+                           sizeText(settings.maxFaceSize, settings.maxFaceSize),
+                       picture.note);
 
     cubemap::Faces faces =
         cubemap::makeFaces({picture.width, picture.height, picture.channels, picture.pixels.data()},
                            size, settings.frontLongitude);
     MadeFaces made;
+    made.note = picture.note;
     for (int k = 0; k < faceset::FACE_COUNT; ++k) {
         faceset::FaceImage& face = made.faces[k];
         face.width = face.height = size;

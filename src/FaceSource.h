@@ -4,6 +4,7 @@
 // Usage:
 //     if (facesource::isPicture(path)) {
 //         const facesource::MadeFaces made = facesource::facesFromPicture(path, settings);
+//         if (!made.note.empty()) ... tell the user once ...
 //         if (!made.error.empty()) ... report made.error ...
 //         ... print made.report, use made.faces (six square RGB faces) ...
 //     }
@@ -33,12 +34,13 @@ struct PictureSettings
 // keeps its face-set meaning.
 bool isPicture(const std::string& path);
 
-// Why a picture of this size is no longitude-latitude map (twice as wide as high, a pixel or
-// 1 % off allowed), or empty when it is one.
+// Why a picture of this size is no longitude-latitude map (empty, or not twice as wide as high
+// within a pixel or 1 %), or empty when it is one.
 std::string shapeProblem(int width, int height);
 
-// The picture at `path`, decoded by faceset::loadFaceImage; the reason it is refused (not
-// decodable, or shapeProblem), or empty.
+// The picture at `path`, decoded by faceset::loadFaceImage within the limits of a
+// longitude-latitude picture; the reason it is refused (not decodable, or shapeProblem), or
+// empty. picture.note says when the name gave another format than the bytes.
 std::string readPicture(const std::string& path, faceset::FaceImage& picture);
 
 // The face edge `settings` gives a picture `pictureWidth` wide.
@@ -49,6 +51,7 @@ struct MadeFaces
     std::array<faceset::FaceImage, faceset::FACE_COUNT> faces; // square RGB faces
     std::string error;  // why nothing was made; empty on success
     std::string report; // "Made 6 faces of 2048x2048 from earth.jpg (8192x4096) in 0.21 s"
+    std::string note;   // set when the picture's name says another format than its bytes
 };
 
 // Reads the picture and makes its six faces, timing both.

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -983,8 +984,14 @@ static bool readFaces(const faceset::FacePaths& paths,
 {
     for (int k = 0; k < faceset::FACE_COUNT; ++k) {
         faces[k] = faceset::loadFaceImage(paths[k]);
+        if (!faces[k].note.empty())
+            std::cout << faces[k].note << std::endl;
         if (faces[k].status == faceset::FaceStatus::Unreadable) {
             std::cout << "Failed to open " << paths[k] << std::endl;
+            // A file that is there but is no picture we read (another format, corrupt, too
+            // large) says why; a missing one is said by the line above.
+            if (std::filesystem::exists(paths[k]))
+                std::cout << "[ERROR] " << faces[k].error << std::endl;
             return false;
         }
         if (faces[k].status == faceset::FaceStatus::UnsupportedFormat) {
@@ -1049,6 +1056,8 @@ GLuint loadCubemapPicture(const std::string& path)
     facesource::PictureSettings settings = pictureSettings;
     settings.maxFaceSize = std::min(settings.maxFaceSize, largestCubeMap());
     const facesource::MadeFaces made = facesource::facesFromPicture(path, settings);
+    if (!made.note.empty())
+        std::cout << made.note << std::endl;
     if (!made.error.empty()) {
         std::cout << "[ERROR] Failed to read " << made.error << std::endl;
         return 0;

@@ -2,12 +2,12 @@
 // it embeds or writes beside an OBJ. Shared by the export tests.
 #pragma once
 
-#include <stb_image.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "support/PictureFiles.h"
 
 namespace exportfiles {
 
@@ -38,25 +38,7 @@ inline std::vector<std::string> embeddedPngs(const std::string& binary)
     return pngs;
 }
 
-struct DecodedImage
-{
-    int width = 0, height = 0, channels = 0;
-    std::vector<unsigned char> pixels; // as stored, rows top first; empty when undecodable
-};
-
-// `channels` 0 keeps the file's own channel count; 1 to 4 converts to that many.
-inline DecodedImage decodePng(const std::string& png, int channels = 0)
-{
-    DecodedImage image;
-    unsigned char* pixels =
-        stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()), int(png.size()),
-                              &image.width, &image.height, &image.channels, channels);
-    if (pixels) {
-        image.channels = channels ? channels : image.channels;
-        image.pixels.assign(pixels, pixels + size_t(image.width) * image.height * image.channels);
-        stbi_image_free(pixels);
-    }
-    return image;
-}
+using picturetest::DecodedImage;
+using picturetest::decodePng;
 
 } // namespace exportfiles

@@ -4,21 +4,17 @@ add_library(process_runner STATIC support/RunProcess.cpp)
 target_include_directories(process_runner PUBLIC support)
 target_compile_options(process_runner PRIVATE ${CUBESPHERE_WARNINGS})
 
-# The face images' decoder, for reading back the textures the export embeds or writes.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
-
 # The writers on the CPU, and the tool binary with its arguments and failures.
 cubesphere_test(test_mesh_export test_mesh_export.cpp)
 target_link_libraries(test_mesh_export PRIVATE cubesphere_export_lib process_runner
-                      viewer_harness PkgConfig::STB)
+                      viewer_harness PNG::PNG)
 target_compile_definitions(test_mesh_export PRIVATE
   EXPORT_TOOL_PATH="$<TARGET_FILE:cubesphere_export>")
 add_dependencies(test_mesh_export cubesphere_export)
 
 # The textured writers on the CPU: coordinates against GL's cube-map lookup, embedded images.
 cubesphere_test(test_textured_export test_textured_export.cpp)
-target_link_libraries(test_textured_export PRIVATE cubesphere_export_lib PkgConfig::STB)
+target_link_libraries(test_textured_export PRIVATE cubesphere_export_lib PNG::PNG)
 
 # Independent readers of the exported files: the glTF validator (installed by
 # scripts/install-deps.sh into tools/gltf-validator) and the asset importer's command line.
@@ -39,7 +35,7 @@ add_dependencies(test_export_readers cubesphere_export)
 # The textured GLB drawn by three.js (installed by scripts/install-deps.sh into
 # tests/export_render) in headless Chromium, against the real viewer's picture of the same faces.
 cubesphere_e2e_test(test_export_render test_export_render.cpp)
-target_link_libraries(test_export_render PRIVATE process_runner PkgConfig::STB)
+target_link_libraries(test_export_render PRIVATE process_runner PNG::PNG)
 target_compile_definitions(test_export_render PRIVATE
   EXPORT_TOOL_PATH="$<TARGET_FILE:cubesphere_export>"
   NODE_PATH="${NODE_EXECUTABLE}"

@@ -14,6 +14,7 @@
 #include "BmpFiles.h"
 #include "CubemapFaces.h"
 #include "CubemapLookup.h"
+#include "PngFile.h"
 #include "ReferenceCubemap.h"
 #include "RunProcess.h"
 
@@ -248,8 +249,12 @@ TEST_F(MakeCubemapRun, RefusesPicturesTooLargeOrNotTwiceAsWideAsHigh)
         std::string message;
     };
     const Case cases[] = {
-        {lyingJpeg("square-lie.jpg", 26000, 26000), "image too large"},
-        {lyingJpeg("wide-lie.jpg", 40000, 20000), "image too large"},
+        {lyingJpeg("square-lie.jpg", 26000, 26000),
+         "the picture is 26000 x 26000 pixels, more than the 32768 x 16384 a longitude-latitude "
+         "picture may have"},
+        {lyingJpeg("wide-lie.jpg", 40000, 20000),
+         "the picture is 40000 x 20000 pixels, more than the 32768 x 16384 a longitude-latitude "
+         "picture may have"},
         {picture("square.bmp", 64, 64),
          "the picture is 64 x 64 pixels, not a longitude-latitude map twice as wide as high"},
         {picture("tall.bmp", 32, 64),
@@ -269,6 +274,45 @@ TEST_F(MakeCubemapRun, RefusesPicturesTooLargeOrNotTwiceAsWideAsHigh)
     const harness::ProcessResult offByOne =
         run({"--size", "8", picture("near.bmp", 65, 32), path("face")});
     EXPECT_EQ(offByOne.status, 0) << offByOne.out;
+}
+
+// The picture's format comes from its bytes: a PNG named .jpg is read, with one line saying so;
+// another format is refused by name, and an empty picture (a BMP may be 0 pixels wide) is
+// refused before the projection, which would read outside it.
+TEST_F(MakeCubemapRun, ThePictureIsToldByItsBytes)
+{
+    const Bytes rgb(64 * 32 * 3, 90);
+    std::string error;
+    ASSERT_TRUE(writePngFile(path("world.jpg"), 64, 32, 3, rgb.data(), error)) << error;
+    const harness::ProcessResult misnamed = run({"--size", "8", path("world.jpg"), path("face")});
+    EXPECT_EQ(misnamed.status, 0) << misnamed.out;
+    const std::string note = path("world.jpg") + " is a PNG file despite its name; read as PNG\n";
+    EXPECT_EQ(misnamed.out.find(note), 0u) << misnamed.out;
+    EXPECT_EQ(misnamed.out.find(note, 1), std::string::npos) << "said once";
+
+    bmptest::BmpHeader empty;
+    empty.width = 0;
+    empty.height = 4;
+    empty.bitCount = 24;
+    bmptest::writeFile(path("empty.bmp"), bmptest::makeBmp(empty, {}));
+    const std::string gif = "GIF89a\x40\x00\x20\x00";
+    bmptest::writeFile(path("world.png"), Bytes(gif.begin(), gif.end()));
+    const struct
+    {
+        std::string input, message;
+    } refused[] = {
+        {path("empty.bmp"), "the picture is 0 x 4 pixels, empty"},
+        {path("world.png"),
+         path("world.png") + " is a GIF image; pictures must be PNG, JPEG or BMP"},
+    };
+    for (const auto& c : refused) {
+        const harness::ProcessResult result = run({"--size", "8", c.input, path("refused")});
+        EXPECT_EQ(result.status, 1) << c.input;
+        EXPECT_NE(result.out.find("Failed to read " + c.input + ": " + c.message),
+                  std::string::npos)
+            << result.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("refused0.bmp")));
 }
 
 // A write that fails part-way through the set, by a face that cannot be replaced (a link to

@@ -131,7 +131,10 @@ TEST_F(ExportPicture, RefusedPicturesExitWithStatusOneAndWriteNothing)
              ": the picture is 40 x 40 pixels, not a longitude-latitude map twice as wide as "
              "high; a face set is a folder of six square faces"},
         {{"--faces", path("notes.png")}, "cannot use " + path("notes.png") + ": "},
-        {{"--faces", path("huge.jpg")}, "cannot use " + path("huge.jpg") + ": image too large"},
+        {{"--faces", path("huge.jpg")},
+         "cannot use " + path("huge.jpg") +
+             ": the picture is 40000 x 20000 pixels, more than the 32768 x 16384 a "
+             "longitude-latitude picture may have"},
     };
     const std::vector<std::string> before = filesIn(dir.path());
     for (const auto& c : cases) {

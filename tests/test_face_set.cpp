@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include <stb_image_write.h>
-
 #include "Bmp.h"
 #include "BmpFiles.h"
 #include "FaceSet.h"
+#include "PictureFiles.h"
+#include "PngFile.h"
 
 using faceset::FACE_COUNT;
 using faceset::FaceImage;
@@ -55,10 +55,11 @@ void writeFace(const std::string& path, int channels = 3)
     const std::vector<unsigned char> pixels = testPixels(channels);
     const std::string ext = std::filesystem::path(path).extension().string();
     bool written = false;
+    std::string error;
     if (ext == ".png")
-        written = stbi_write_png(path.c_str(), W, H, channels, pixels.data(), W * channels);
+        written = writePngFile(path, W, H, channels, pixels.data(), error);
     else if (ext == ".jpg")
-        written = stbi_write_jpg(path.c_str(), W, H, channels, pixels.data(), 100);
+        written = picturetest::writeJpegFile(path, W, H, channels, pixels.data(), 100);
     else
         written = Image::Bmp().save(path.c_str(), W, H, channels, pixels.data());
     ASSERT_TRUE(written) << path;
@@ -186,8 +187,9 @@ TEST(FaceSetLoad, EveryFormatGivesRowsTopFirstInRgbOrder)
     for (const Case& c : cases) {
         const std::string path = scratch.file(c.file);
         const std::vector<unsigned char> written = testPixels(c.channelsWritten);
+        std::string error;
         if (std::string(c.file) == "upper.PNG")
-            stbi_write_png(path.c_str(), W, H, 3, written.data(), W * 3);
+            writePngFile(path, W, H, 3, written.data(), error);
         else
             writeFace(path, c.channelsWritten);
 
@@ -259,7 +261,8 @@ TEST(FaceSetLoad, BadFilesAreReportedAsUnreadableOrUnsupported)
         EXPECT_TRUE(face.pixels.empty()) << c.file;
     }
     // refused before decoding, not after allocating what the header claims
-    EXPECT_EQ(faceset::loadFaceImage(scratch.file("huge.png")).error, "image too large");
+    EXPECT_EQ(faceset::loadFaceImage(scratch.file("huge.png")).error,
+              "the picture is 20000 x 20000 pixels, more than the 16384 x 16384 a face may have");
 }
 
 FaceImage faceOf(int width, int height, int channels = 3)

@@ -107,8 +107,14 @@ TEST_F(PictureFile, RefusalsSayWhy)
              ": the picture is 64 x 64 pixels, not a longitude-latitude map twice as wide as "
              "high" +
              faceSetHint},
-        {dir.file("notes.bmp"), {}, dir.file("notes.bmp") + ": Magic ID is invalid."},
-        {dir.file("missing.jpg"), {}, dir.file("missing.jpg") + ": can't fopen"},
+        {dir.file("notes.bmp"),
+         {},
+         dir.file("notes.bmp") + ": " + dir.file("notes.bmp") +
+             " is not a PNG, JPEG or BMP file; pictures must be PNG, JPEG or BMP"},
+        {dir.file("missing.jpg"),
+         {},
+         dir.file("missing.jpg") + ": cannot read " + dir.file("missing.jpg") +
+             ": No such file or directory"},
         {picture("world.bmp", 64, 32), small,
          dir.file("world.bmp") +
              ": faces of 600x600 are larger than the largest cube map of 512x512"},

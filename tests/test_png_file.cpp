@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include <stb_image.h>
-
 #include "BmpFiles.h"
+#include "PictureFile.h"
+#include "PictureFiles.h"
 #include "PngFile.h"
 
 namespace {
@@ -25,14 +25,31 @@ TEST(PngFile, PixelsComeBackAsWritten)
         const std::vector<unsigned char> pixels(RGB.begin(), RGB.begin() + 6 * channels);
         ASSERT_TRUE(writePngFile(path, 3, 2, channels, pixels.data(), error)) << error;
 
-        int width = 0, height = 0, stored = 0;
-        unsigned char* read = stbi_load(path.c_str(), &width, &height, &stored, 0);
-        ASSERT_NE(read, nullptr);
-        EXPECT_EQ(width, 3);
-        EXPECT_EQ(height, 2);
-        EXPECT_EQ(stored, channels);
-        EXPECT_EQ(std::vector<unsigned char>(read, read + pixels.size()), pixels);
-        stbi_image_free(read);
+        const picturetest::DecodedImage read = picturetest::readPngFile(path);
+        EXPECT_EQ(read.width, 3);
+        EXPECT_EQ(read.height, 2);
+        EXPECT_EQ(read.channels, channels);
+        EXPECT_EQ(read.pixels, pixels);
+    }
+}
+
+// What the viewer and the export write comes back through the picture reader as written, for
+// every channel count, and one picture always encodes to the same bytes.
+TEST(PngFile, ThePictureReaderGivesBackEveryChannelCountAndEncodingIsRepeatable)
+{
+    bmptest::ScratchDir scratch;
+    const std::vector<unsigned char> rgba = {255, 0, 10, 1, 0, 255, 20, 2, 0, 0, 255, 3,
+                                             9,   8, 7,  4, 6, 5,   4,  5, 3, 2, 1,   6};
+    for (int channels = 1; channels <= 4; ++channels) {
+        const std::vector<unsigned char> pixels(rgba.begin(), rgba.begin() + 6 * channels);
+        const std::string png = encodePng(3, 2, channels, pixels.data());
+        EXPECT_EQ(encodePng(3, 2, channels, pixels.data()), png) << channels;
+        const std::string path = scratch.file("out.png");
+        bmptest::writeFile(path, bmptest::Bytes(png.begin(), png.end()));
+        const picture::PictureFile read = picture::readImage(path, picture::FACE_LIMITS);
+        ASSERT_EQ(read.status, picture::PictureStatus::Read) << read.error;
+        EXPECT_EQ(read.channels, channels);
+        EXPECT_EQ(read.pixels, pixels) << channels;
     }
 }
 

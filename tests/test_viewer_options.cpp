@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <stb_image.h>
-#include <stb_image_write.h>
-
 #include "Bmp.h"
 #include "BmpFiles.h"
+#include "PictureFiles.h"
+#include "PngFile.h"
 #include "RunProcess.h"
 #include "ViewerTest.h"
 
@@ -53,11 +52,11 @@ void writeFace(const std::string& path, int face, int channels = 3, int size = F
     const std::vector<unsigned char> pixels = facePixels(face, channels, size);
     const std::string ext = std::filesystem::path(path).extension().string();
     bool written = false;
+    std::string error;
     if (ext == ".png")
-        written =
-            stbi_write_png(path.c_str(), size, size, channels, pixels.data(), size * channels);
+        written = writePngFile(path, size, size, channels, pixels.data(), error);
     else if (ext == ".jpg")
-        written = stbi_write_jpg(path.c_str(), size, size, channels, pixels.data(), 100);
+        written = picturetest::writeJpegFile(path, size, size, channels, pixels.data(), 100);
     else
         written = Image::Bmp().save(path.c_str(), size, size, channels, pixels.data());
     ASSERT_TRUE(written) << path;
@@ -78,13 +77,8 @@ struct Png
 
 Png readPng(const std::string& path)
 {
-    Png png;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 3);
-    if (data)
-        png.rgb.assign(data, data + size_t(png.width) * png.height * 3);
-    stbi_image_free(data);
-    return png;
+    const picturetest::DecodedImage decoded = picturetest::readPngFile(path, 3);
+    return Png{decoded.width, decoded.height, decoded.pixels};
 }
 
 // The mean absolute difference of two equally sized pictures, per channel value.
@@ -258,6 +252,32 @@ TEST_F(ViewerOptionsTest, AnEmptyFaceIsNamedInsteadOfGivingGlErrors)
     EXPECT_EQ(result.out.find("OpenGL error"), std::string::npos) << result.out;
     EXPECT_FALSE(hasLine(result.out, "Loaded a cubemap texture"));
     EXPECT_EQ(result.status, 1);
+}
+
+// Faces are read by their bytes: a PNG named .jpg is drawn, with one line saying so; a GIF named
+// .png stops the load with a line saying what it is.
+TEST_F(ViewerOptionsTest, FacesAreToldByTheirBytes)
+{
+    writeFaceSet(dir.path(), PN, ".png");
+    const std::string misnamed = dir.path() + "/px.jpg";
+    std::filesystem::rename(dir.path() + "/px.png", misnamed);
+    const harness::ProcessResult drawn =
+        run({"--faces", dir.path(), "--screenshot", dir.path() + "/shot.png"});
+    EXPECT_EQ(drawn.status, 0) << drawn.out;
+    const std::string note = misnamed + " is a PNG file despite its name; read as PNG";
+    EXPECT_TRUE(hasLine(drawn.out, note)) << drawn.out;
+    EXPECT_EQ(drawn.out.find(note), drawn.out.rfind(note)) << "said once";
+    EXPECT_TRUE(hasLine(drawn.out, "Loaded a cubemap texture")) << drawn.out;
+
+    const std::string gif = dir.path() + "/ny.png";
+    bmptest::writeFile(gif, {'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0});
+    const harness::ProcessResult refused =
+        run({"--faces", dir.path(), "--screenshot", dir.path() + "/shot.png"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(hasLine(refused.out, "Failed to open " + gif)) << refused.out;
+    EXPECT_TRUE(
+        hasLine(refused.out, "[ERROR] " + gif + " is a GIF image; faces must be PNG, JPEG or BMP"))
+        << refused.out;
 }
 
 TEST_F(ViewerOptionsTest, AnIncompleteFolderIsNamedWithItsMissingFaces)

@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <stb_image.h>
-#include <stb_image_write.h>
-
 #include "Bmp.h"
+#include "PictureFiles.h"
 #include "RunProcess.h"
 #include "ViewerTest.h"
 
@@ -26,13 +24,7 @@ bool hasLine(const std::string& text, const std::string& line)
 
 std::vector<unsigned char> readPng(const std::string& path)
 {
-    int width = 0, height = 0, channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &width, &height, &channels, 3);
-    std::vector<unsigned char> rgb;
-    if (data)
-        rgb.assign(data, data + size_t(width) * height * 3);
-    stbi_image_free(data);
-    return rgb;
+    return picturetest::readPngFile(path, 3).pixels;
 }
 
 // A 256 x 128 world: sea shading from north to south, a red block north-east of longitude 0
@@ -57,7 +49,7 @@ std::vector<unsigned char> worldPixels(int width = 256, int height = 128)
 std::string writeJpeg(const std::string& path, int width, int height,
                       const std::vector<unsigned char>& rgb)
 {
-    EXPECT_TRUE(stbi_write_jpg(path.c_str(), width, height, 3, rgb.data(), 90)) << path;
+    EXPECT_TRUE(picturetest::writeJpegFile(path, width, height, 3, rgb.data(), 90)) << path;
     return path;
 }
 
@@ -165,7 +157,9 @@ TEST_F(ViewerPictureTest, RefusedPicturesExitWithStatusOneAndWriteNothing)
          "a face set is a folder of six square faces named earth_cubemap0..5, posx..negz or "
          "px..nz (.bmp, .png or .jpg), or a prefix P for P0 to P5"},
         {dir.path() + "/notes.jpg", ": "},
-        {lyingJpeg(dir.path() + "/huge.jpg"), ": image too large"},
+        {lyingJpeg(dir.path() + "/huge.jpg"),
+         ": the picture is 40000 x 20000 pixels, more than the 32768 x 16384 a "
+         "longitude-latitude picture may have"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture);

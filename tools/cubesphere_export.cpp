@@ -46,6 +46,9 @@ bool readFaceSet(const std::string& path, FaceImages& faces, faceset::FacePaths&
     paths = files.paths;
     for (int k = 0; k < faceset::FACE_COUNT; ++k) {
         faces[k] = faceset::loadFaceImage(paths[k]);
+        if (!faces[k].note.empty()) {
+            std::cout << faces[k].note << std::endl;
+        }
         if (faces[k].status != faceset::FaceStatus::Loaded) {
             error = std::string("cannot read face ") + faceset::FACE_LABELS[k] + " '" + paths[k] +
                     "': " + faces[k].error;
@@ -72,6 +75,9 @@ bool makePictureFaces(const ExportOptions& options, FaceImages& faces, faceset::
     settings.faceSize = options.faceSize;
     settings.maxFaceSize = ExportOptions::MAX_FACE_SIZE;
     facesource::MadeFaces made = facesource::facesFromPicture(options.facesPath, settings);
+    if (!made.note.empty()) {
+        std::cout << made.note << std::endl;
+    }
     if (!made.error.empty()) {
         error = "cannot use " + made.error;
         return false;

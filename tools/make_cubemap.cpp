@@ -16,12 +16,17 @@
 #include "FaceSet.h"
 #include "FaceSource.h"
 #include "NumberParse.h"
+#include "PictureFile.h"
 
 namespace {
 
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_BAD_ARGUMENTS = 2;
 constexpr int MAX_FACE_SIZE = facesource::MAX_FACE_SIZE;
+constexpr picture::PictureLimits LIMITS = picture::WORLD_PICTURE_LIMITS;
+
+const std::string MAX_PICTURE_SIZE =
+    std::to_string(LIMITS.maxWidth) + " x " + std::to_string(LIMITS.maxHeight);
 
 struct Options
 {
@@ -42,8 +47,11 @@ void printUsage(const char* program)
         << MAX_FACE_SIZE
         << " (default 512). WORLD_IMAGE is a longitude-latitude\n"
            "  map (PNG, JPEG or BMP): twice as wide as high, north at the top, longitude -180\n"
-           "  at the left edge. The front longitude (default 0) faces the viewer at the\n"
-           "  start. The six faces replace earlier ones only when all are written."
+           "  at the left edge, at most "
+        << MAX_PICTURE_SIZE
+        << " pixels. The front longitude (default 0) faces\n"
+           "  the viewer at the start. The six faces replace earlier ones only when all are\n"
+           "  written."
         << std::endl;
 }
 
@@ -146,6 +154,9 @@ int main(int argc, char** argv)
 
     faceset::FaceImage picture;
     const std::string refusal = facesource::readPicture(options.input, picture);
+    if (!picture.note.empty()) {
+        std::cout << picture.note << std::endl;
+    }
     if (!refusal.empty()) {
         std::cout << "Failed to read " << options.input << ": " << refusal << std::endl;
         return EXIT_FAILED;

@@ -1,9 +1,6 @@
 // libFuzzer target for Image::Bmp::read. The reader takes a file name, so each input is put in
 // an in-memory file and read back through its /proc path; a successful read is checked for
 // the promises callers rely on and touched end to end, so that a short array shows up.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,18 +8,9 @@
 #include <string>
 
 #include "Bmp.h"
+#include "InMemoryFile.h"
 
 namespace {
-
-int inMemoryFile()
-{
-    static const int fd = memfd_create("fuzz.bmp", 0);
-    if (fd < 0) {
-        std::perror("memfd_create");
-        std::abort();
-    }
-    return fd;
-}
 
 void checkImage(const Image::Bmp& bmp)
 {
@@ -44,11 +32,7 @@ void checkImage(const Image::Bmp& bmp)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
-    const int fd = inMemoryFile();
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, bytes, size, 0) != ssize_t(size))
-        std::abort();
-    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
-
+    const std::string& path = fuzzing::writeInMemoryFile(bytes, size);
     Image::Bmp bmp;
     if (bmp.read(path.c_str()))
         checkImage(bmp);

@@ -1,6 +1,9 @@
-// make_fuzz_seeds DIR: writes a small set of BMP files that reach every decoding path of the
-// reader (each bit count, both row orders, row padding, bit fields, run-length codes), so that
-// a fuzz run has good starting points without any data from outside the repository.
+// make_fuzz_seeds DIR: writes seeds for the fuzz targets, so that a fuzz run has good starting
+// points without any data from outside the repository:
+//   DIR/bmp      BMP files that reach every decoding path of the BMP reader (each bit count,
+//                both row orders, row padding, bit fields, run-length codes)
+//   DIR/picture  those, PNGs of each channel count and JPEGs of each kind the reader takes
+//   DIR/faceset  six faces of mixed formats and sizes, as the face-set target reads them
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -8,6 +11,9 @@
 
 #include "Bmp.h"
 #include "BmpFiles.h"
+#include "FaceSetInput.h"
+#include "PictureFiles.h"
+#include "PngFile.h"
 
 namespace {
 
@@ -71,6 +77,82 @@ void writeByHand(const std::string& dir)
     bmptest::writeFile(dir + "/rgb16-3x2.bmp", bmptest::makeBmp(plain16, ramp(4, 2, 2)));
 }
 
+bool writePngs(const std::string& dir)
+{
+    for (int channels = 1; channels <= 4; ++channels) {
+        const Bytes pixels = ramp(5, 3, channels);
+        std::string error;
+        const std::string name = dir + "/" + std::to_string(channels) + "-channels-5x3.png";
+        if (!writePngFile(name, 5, 3, channels, pixels.data(), error)) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// 13 x 9: more than one 8 x 8 block each way, and neither a multiple of 8.
+bool writeJpegs(const std::string& dir)
+{
+    using picturetest::JpegKind;
+    struct Case
+    {
+        const char* name;
+        int channels;
+        JpegKind kind;
+    };
+    const Case cases[] = {
+        {"baseline-13x9.jpg", 3, JpegKind::Baseline},
+        {"progressive-13x9.jpg", 3, JpegKind::Progressive},
+        {"arithmetic-13x9.jpg", 3, JpegKind::Arithmetic},
+        {"grey-13x9.jpg", 1, JpegKind::Baseline},
+        {"cmyk-13x9.jpg", 4, JpegKind::Baseline},
+        {"cmyk-progressive-13x9.jpg", 4, JpegKind::Progressive},
+        {"ycck-13x9.jpg", 4, JpegKind::Ycck},
+    };
+    for (const Case& c : cases) {
+        const Bytes pixels = ramp(13, 9, c.channels);
+        if (!picturetest::writeJpegFile(dir + "/" + c.name, 13, 9, c.channels, pixels.data(), 75,
+                                        c.kind)) {
+            std::fprintf(stderr, "%s: cannot write\n", c.name);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string fileBytes(const std::string& path)
+{
+    const Bytes bytes = bmptest::readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Sets of six faces: all of one format and size, formats mixed, one face of another size, and
+// names that say another format than the bytes.
+void writeFaceSets(const std::string& pictures, const std::string& dir)
+{
+    const std::string bmp = fileBytes(pictures + "/rgb-5x3.bmp");
+    const std::string png = fileBytes(pictures + "/3-channels-5x3.png");
+    const std::string jpeg = fileBytes(pictures + "/baseline-13x9.jpg");
+    const std::string grey = fileBytes(pictures + "/grey-3x2.bmp");
+    const struct
+    {
+        const char* name;
+        std::pair<int, const std::string*> faces[6];
+    } sets[] = {
+        {"all-png", {{1, &png}, {1, &png}, {1, &png}, {1, &png}, {1, &png}, {1, &png}}},
+        {"mixed", {{0, &bmp}, {1, &png}, {2, &jpeg}, {0, &bmp}, {1, &png}, {2, &jpeg}}},
+        {"sizes", {{1, &png}, {1, &png}, {0, &grey}, {1, &png}, {2, &jpeg}, {1, &png}}},
+        {"misnamed", {{2, &png}, {0, &jpeg}, {1, &bmp}, {1, &png}, {1, &png}, {1, &png}}},
+    };
+    for (const auto& set : sets) {
+        std::string input;
+        for (const auto& [extension, bytes] : set.faces)
+            input += fuzzing::writeFaceRecord(extension, *bytes);
+        bmptest::writeFile(dir + "/" + set.name, Bytes(input.begin(), input.end()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,14 +161,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_fuzz_seeds DIR\n");
         return 2;
     }
-    std::error_code error;
-    std::filesystem::create_directories(argv[1], error);
-    if (error) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], error.message().c_str());
-        return 1;
+    const std::string root = argv[1];
+    const std::string bmps = root + "/bmp", pictures = root + "/picture",
+                      faceSets = root + "/faceset";
+    for (const std::string& dir : {bmps, pictures, faceSets}) {
+        std::error_code error;
+        std::filesystem::create_directories(dir, error);
+        if (error) {
+            std::fprintf(stderr, "%s: %s\n", dir.c_str(), error.message().c_str());
+            return 1;
+        }
     }
-    if (!saveWithBmp(argv[1]))
+    if (!saveWithBmp(bmps))
         return 1;
-    writeByHand(argv[1]);
+    writeByHand(bmps);
+    for (const auto& entry : std::filesystem::directory_iterator(bmps))
+        std::filesystem::copy_file(entry.path(), pictures + "/" + entry.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    if (!writePngs(pictures) || !writeJpegs(pictures))
+        return 1;
+    writeFaceSets(pictures, faceSets);
     return 0;
 }
