@@ -130,7 +130,7 @@ void CellMetricsCache::dropAreas()
 {
     for (std::optional<CellMetrics>& slot : metrics)
         if (slot)
-            std::vector<double>().swap(slot->cellAreas);
+            UninitialisedVector<double>().swap(slot->cellAreas);
 }
 
 void CellMetricsCache::release(Projection projection)

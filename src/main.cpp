@@ -1141,7 +1141,7 @@ static void meshChanged()
 // attribute of `vao`, which holds that mesh, at it.
 static void uploadAreaColours(GLuint vao, GLuint& colourVbo, const Cubesphere& mesh)
 {
-    const std::vector<unsigned char> colours =
+    const VertexColours colours =
         areaVertexColours(mesh, cellMetrics.get(mesh.getProjection(), mesh.getSubdivision(), true));
     glBindVertexArray(vao);
     if (!colourVbo)

@@ -16,7 +16,7 @@ std::vector<unsigned char> rgba(const Rgb8& c)
     return {c[0], c[1], c[2], 255};
 }
 
-std::vector<unsigned char> vertexColour(const std::vector<unsigned char>& colours, size_t vertex)
+std::vector<unsigned char> vertexColour(const VertexColours& colours, size_t vertex)
 {
     return {colours.begin() + 4 * vertex, colours.begin() + 4 * vertex + 4};
 }
@@ -63,7 +63,7 @@ TEST(AreaVertexColours, FlatVerticesTakeTheirCellSmoothGridPointsTheMeanOfTheirC
     const CellMetrics metrics = measureCells(Projection::Cube, 3);
 
     const Cubesphere flat(1.0f, 3, false, Projection::Cube);
-    const std::vector<unsigned char> flatColours = areaVertexColours(flat, metrics);
+    const VertexColours flatColours = areaVertexColours(flat, metrics);
     ASSERT_EQ(flatColours.size(), 4u * flat.getVertexCount());
     for (size_t cell : {0u, 4u, 13u, 53u})
         for (size_t corner = 0; corner < 4; ++corner)
@@ -74,7 +74,7 @@ TEST(AreaVertexColours, FlatVerticesTakeTheirCellSmoothGridPointsTheMeanOfTheirC
     // Face 0's 4 x 4 grid points, row by row: point 0 belongs to cell 0 alone, point 5 to
     // cells 0, 1, 3 and 4, point 21 (face 1's point 5) to cells 9, 10, 12 and 13.
     const Cubesphere smooth(1.0f, 3, true, Projection::Cube);
-    const std::vector<unsigned char> smoothColours = areaVertexColours(smooth, metrics);
+    const VertexColours smoothColours = areaVertexColours(smooth, metrics);
     ASSERT_EQ(smoothColours.size(), 4u * smooth.getVertexCount());
     auto meanOf = [&](std::initializer_list<size_t> cells) {
         double sum = 0;
