@@ -49,8 +49,8 @@ std::array<Rect, PROJECTION_COUNT> grid(const Rect& area, const std::vector<int>
 Rect freeOfOverlayLines(int width, int height, const OverlayLines& text)
 {
     const int bottom = text.lineHeight, top = text.topLines * text.lineHeight;
-    const int free = height - top - bottom;
-    return 2 * free >= height ? Rect{0, bottom, width, free} : Rect{0, 0, width, height};
+    const int between = height - top - bottom;
+    return 2 * between >= height ? Rect{0, bottom, width, between} : Rect{0, 0, width, height};
 }
 
 std::string ratios(const CellMetrics& metrics)
