@@ -41,7 +41,7 @@ double rebuildWithViews(int s, bool smooth, bool areaView)
     const CellMetrics metrics = measureCells(Projection::Cube, s);
     benchmark::DoNotOptimize(metrics.areaRatio);
     if (areaView) {
-        const std::vector<unsigned char> colours = areaVertexColours(mesh, metrics);
+        const VertexColours colours = areaVertexColours(mesh, metrics);
         benchmark::DoNotOptimize(colours.data());
     }
     return secondsSince(start);

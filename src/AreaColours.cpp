@@ -1,11 +1,12 @@
 #include "AreaColours.h"
 
 #include <cmath>
-#include <thread>
+#include <cstring>
 
 #include "CellMetrics.h"
 #include "Cubesphere.h"
 #include "FaceSet.h"
+#include "ParallelBands.h"
 
 const char* const AREA_SCALE_TEXT = "-1 ... +1: half ... twice the mean";
 
@@ -44,9 +45,12 @@ Rgb8 areaColour(double log2Ratio)
 
 namespace {
 
-void put(std::vector<unsigned char>& colours, size_t vertex, const Rgb8& colour)
+// Starting a thread costs about as much as colouring some thousands of cells.
+const size_t CELLS_PER_THREAD = 16384;
+
+void put(unsigned char* colours, size_t vertex, const Rgb8& colour)
 {
-    unsigned char* out = &colours[4 * vertex];
+    unsigned char* out = colours + 4 * vertex;
     out[0] = colour[0];
     out[1] = colour[1];
     out[2] = colour[2];
@@ -59,81 +63,87 @@ double cellValue(const CellMetrics& metrics, size_t cell)
     return std::log2(metrics.cellAreas[cell] / metrics.meanArea);
 }
 
-// The cells and vertices of one face: a sixth of each array.
-struct FaceRange
+// Cells (i, j) of rows [firstRow, endRow) of the first face, s to a row: a flat mesh's cell k
+// is vertices 4k to 4k + 3.
+void colourCells(const CellMetrics& metrics, unsigned int s, unsigned int firstRow,
+                 unsigned int endRow, unsigned char* colours)
 {
-    size_t firstCell, cellCount, firstVertex, vertexCount;
-};
-
-// A smooth mesh's grid points of one face, each the mean of the values of the cells it is a
-// corner of. A cell's six indices are two triangles on one diagonal: the first names three
-// corners, the second the fourth and two of those again.
-void colourGridPoints(const Cubesphere& mesh, const CellMetrics& metrics, const FaceRange& face,
-                      std::vector<unsigned char>& colours)
-{
-    std::vector<float> sums(face.vertexCount, 0.0f);
-    std::vector<unsigned char> counts(face.vertexCount, 0);
-    for (size_t cell = face.firstCell; cell < face.firstCell + face.cellCount; ++cell) {
-        const unsigned int* corners = mesh.getIndices() + 6 * cell;
-        const float value = float(cellValue(metrics, cell));
-        for (int i = 0; i < 6; ++i) {
-            const bool again = i >= 3 && (corners[i] == corners[0] || corners[i] == corners[1] ||
-                                          corners[i] == corners[2]);
-            if (again)
-                continue;
-            sums[corners[i] - face.firstVertex] += value;
-            ++counts[corners[i] - face.firstVertex];
-        }
-    }
-    for (size_t v = 0; v < face.vertexCount; ++v)
-        put(colours, face.firstVertex + v, areaColour(counts[v] ? sums[v] / counts[v] : 0.0));
-}
-
-// A flat mesh's cell k is vertices 4k to 4k + 3.
-void colourCells(const CellMetrics& metrics, const FaceRange& face,
-                 std::vector<unsigned char>& colours)
-{
-    for (size_t cell = face.firstCell; cell < face.firstCell + face.cellCount; ++cell) {
+    for (size_t cell = (size_t)firstRow * s; cell < (size_t)endRow * s; ++cell) {
         const Rgb8 colour = areaColour(cellValue(metrics, cell));
         for (size_t corner = 0; corner < 4; ++corner)
             put(colours, 4 * cell + corner, colour);
     }
 }
 
-// No face shares a vertex with another, so the faces are coloured side by side, a thread each
-// (one after the other in the page, which is built without threads).
-template <typename ColourFace> void forEachFace(ColourFace colourFace)
+// A smooth mesh's grid points (i, j) of rows [firstRow, endRow) of the first face, s + 1 to a
+// row, each the mean of the values of the cells it is a corner of: cells (i - 1, j - 1),
+// (i - 1, j), (i, j - 1) and (i, j), those that exist, summed in that order.
+void colourGridPoints(const std::vector<float>& cellValues, unsigned int s, unsigned int firstRow,
+                      unsigned int endRow, unsigned char* colours)
 {
-#ifdef __EMSCRIPTEN__
-    for (int face = 0; face < faceset::FACE_COUNT; ++face)
-        colourFace(face);
-#else
-    std::vector<std::thread> workers;
-    for (int face = 1; face < faceset::FACE_COUNT; ++face)
-        workers.emplace_back(colourFace, face);
-    colourFace(0);
-    for (std::thread& worker : workers)
-        worker.join();
-#endif
+    const unsigned int n = s + 1;
+    for (unsigned int i = firstRow; i < endRow; ++i)
+        for (unsigned int j = 0; j < n; ++j) {
+            float sum = 0.0f;
+            int count = 0;
+            for (const unsigned int row : {i - 1, i})
+                for (const unsigned int column : {j - 1, j})
+                    if (row < s && column < s) { // i - 1 and j - 1 wrap around at 0
+                        sum += cellValues[(size_t)row * s + column];
+                        ++count;
+                    }
+            put(colours, (size_t)i * n + j, areaColour(sum / float(count)));
+        }
+}
+
+// The first face's cell values in single precision, as their means are taken.
+std::vector<float> firstFaceCellValues(const CellMetrics& metrics, unsigned int s,
+                                       unsigned int threads)
+{
+    std::vector<float> values((size_t)s * s);
+    inBands(s, threads, [&](unsigned int, unsigned int first, unsigned int end) {
+        for (size_t cell = (size_t)first * s; cell < (size_t)end * s; ++cell)
+            values[cell] = float(cellValue(metrics, cell));
+    });
+    return values;
+}
+
+// Every face holds the first face's cells in the same order, with the same areas, and shares
+// no vertex with another: the first face's colours are worked out and copied to the others,
+// a thread each.
+void copyFirstFace(unsigned char* colours, size_t faceBytes)
+{
+    const unsigned int others = faceset::FACE_COUNT - 1;
+    inBands(others, bandThreadCount(others, 1, 1, others),
+            [&](unsigned int, unsigned int first, unsigned int end) {
+                for (unsigned int face = first + 1; face <= end; ++face)
+                    std::memcpy(colours + face * faceBytes, colours, faceBytes);
+            });
 }
 
 } // namespace
 
-std::vector<unsigned char> areaVertexColours(const Cubesphere& mesh, const CellMetrics& metrics)
+VertexColours areaVertexColours(const Cubesphere& mesh, const CellMetrics& metrics)
 {
     const size_t cellCount = metrics.cellAreas.size();
     if (cellCount * 6 != mesh.getIndexCount())
         return {};
 
-    std::vector<unsigned char> colours(4 * size_t(mesh.getVertexCount()));
-    const size_t faceCells = cellCount / faceset::FACE_COUNT;
+    const unsigned int s = (unsigned int)mesh.getSubdivision();
     const size_t faceVertices = mesh.getVertexCount() / faceset::FACE_COUNT;
-    forEachFace([&](int index) {
-        const FaceRange face{index * faceCells, faceCells, index * faceVertices, faceVertices};
-        if (mesh.getSmooth())
-            colourGridPoints(mesh, metrics, face, colours);
-        else
-            colourCells(metrics, face, colours);
-    });
+    VertexColours colours(4 * size_t(mesh.getVertexCount()));
+    const unsigned int threads =
+        bandThreadCount(0, cellCount / faceset::FACE_COUNT, CELLS_PER_THREAD, s);
+    if (mesh.getSmooth()) {
+        const std::vector<float> values = firstFaceCellValues(metrics, s, threads);
+        inBands(s + 1, threads, [&](unsigned int, unsigned int first, unsigned int end) {
+            colourGridPoints(values, s, first, end, colours.data());
+        });
+    } else {
+        inBands(s, threads, [&](unsigned int, unsigned int first, unsigned int end) {
+            colourCells(metrics, s, first, end, colours.data());
+        });
+    }
+    copyFirstFace(colours.data(), 4 * faceVertices);
     return colours;
 }

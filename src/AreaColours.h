@@ -4,12 +4,15 @@
 
 #include <array>
 #include <string>
-#include <vector>
+
+#include "UninitialisedVector.h"
 
 class Cubesphere;
 struct CellMetrics;
 
 using Rgb8 = std::array<unsigned char, 3>;
+// Four bytes per vertex: red, green, blue, alpha.
+using VertexColours = UninitialisedVector<unsigned char>;
 
 // The map spans log2 ratios from -AREA_SCALE_LOG2 (blue) to +AREA_SCALE_LOG2 (red); values
 // beyond take the end colours. Equal to the mean is the neutral middle.
@@ -29,4 +32,4 @@ Rgb8 areaColour(double log2Ratio);
 // `metrics` (same subdivision). A flat mesh's vertex takes its cell's colour; a smooth mesh's
 // grid point, shared by up to four cells of its face, the mean of their log2 ratios. Empty when
 // the cell counts differ.
-std::vector<unsigned char> areaVertexColours(const Cubesphere& mesh, const CellMetrics& metrics);
+VertexColours areaVertexColours(const Cubesphere& mesh, const CellMetrics& metrics);

@@ -3,11 +3,11 @@
 #include "CellMetrics.h"
 
 #include "FaceSet.h"
+#include "ParallelBands.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -155,35 +155,6 @@ Extremes measureRows(const std::vector<Point>& points, unsigned int s, unsigned 
     return e;
 }
 
-unsigned int threadCount(unsigned int requested, unsigned int rows)
-{
-#ifdef __EMSCRIPTEN__
-    (void)requested, (void)rows;
-    return 1; // the page is built without threads
-#else
-    // Starting a thread costs about as much as measuring some thousands of cells: small grids
-    // take fewer threads than cores, when the count is left to the hardware.
-    const size_t CELLS_PER_THREAD = 8192;
-    const size_t cells = (size_t)rows * rows;
-    const unsigned int wanted =
-        requested ? requested
-                  : (unsigned int)std::min<size_t>(std::thread::hardware_concurrency(),
-                                                   cells / CELLS_PER_THREAD);
-    return std::max(1u, std::min(wanted, rows));
-#endif
-}
-
-// Runs work(firstRow, endRow) over `rows` rows in `threads` bands, the first in this thread.
-template <typename Work> void inBands(unsigned int rows, unsigned int threads, const Work& work)
-{
-    std::vector<std::thread> workers;
-    for (unsigned int t = 1; t < threads; ++t)
-        workers.emplace_back([&, t] { work(t, rows * t / threads, rows * (t + 1) / threads); });
-    work(0, 0, rows / threads);
-    for (std::thread& worker : workers)
-        worker.join();
-}
-
 // The face's extremes, and the areas of every face's cells written to `areas`.
 Extremes measureFaces(Projection projection, unsigned int s, unsigned int threads, double* areas)
 {
@@ -219,6 +190,15 @@ double blockAreaRatio(const double* areas, unsigned int s)
     return largest / smallest;
 }
 
+// Starting a thread costs about as much as measuring some thousands of cells: small grids
+// take fewer threads than cores, when the count is left to the hardware.
+unsigned int threadCount(unsigned int requested, unsigned int s)
+{
+    const size_t CELLS_PER_THREAD = 8192;
+    const unsigned int rows = quadrantCells(s);
+    return bandThreadCount(requested, (size_t)rows * rows, CELLS_PER_THREAD, rows);
+}
+
 } // namespace
 
 CellMetrics measureCells(Projection projection, int subdivision, unsigned int threads)
@@ -229,7 +209,7 @@ CellMetrics measureCells(Projection projection, int subdivision, unsigned int th
     metrics.cellAreas.resize(FACE_COUNT * cellsPerFace);
     double* plusX = metrics.cellAreas.data();
 
-    const Extremes e = measureFaces(projection, s, threadCount(threads, quadrantCells(s)), plusX);
+    const Extremes e = measureFaces(projection, s, threadCount(threads, s), plusX);
 
     metrics.meanArea = 4 * PI / (double)metrics.cellAreas.size();
     metrics.areaRatio = e.maxArea / e.minArea;

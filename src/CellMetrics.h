@@ -3,16 +3,15 @@
 // that the mesh draws. No GL here.
 #pragma once
 
-#include <vector>
-
 #include "Projection.h"
+#include "UninitialisedVector.h"
 
 struct CellMetrics
 {
     // One spherical area per cell on the unit sphere, in the order the flat mesh emits its
     // cells (face 0..5, then row by row within a face), so that cell k of a flat mesh is
     // vertices 4k..4k+3.
-    std::vector<double> cellAreas;
+    UninitialisedVector<double> cellAreas;
     double meanArea = 0;                 // 4 pi / cell count
     double areaRatio = 0;                // largest / smallest cell
     double edgeRatio = 0;                // longest / shortest cell edge, as angles

@@ -25,22 +25,32 @@ float lensScale()
     return 1.0f / std::tan(fovY * 0.5f * DEG2RAD);
 }
 
-// Equal viewports in rows of perRow[row] each, row 0 on top: as wide as the longest row allows,
-// each row centred across the area and the rows centred down it.
-std::array<Rect, PROJECTION_COUNT> grid(int width, int height, const std::vector<int>& perRow)
+// Equal shares of `area` in rows of perRow[row] each, row 0 on top: as wide as the longest
+// row allows, each row centred across the area and the rows centred down it.
+std::array<Rect, PROJECTION_COUNT> grid(const Rect& area, const std::vector<int>& perRow)
 {
     const int columns = *std::max_element(perRow.begin(), perRow.end());
     const int rows = int(perRow.size());
-    const int panelWidth = width / columns, panelHeight = height / rows;
-    std::array<Rect, PROJECTION_COUNT> panels;
+    const int shareWidth = area.width / columns, shareHeight = area.height / rows;
+    std::array<Rect, PROJECTION_COUNT> shares;
     size_t next = 0;
     for (int row = 0; row < rows; ++row) {
-        const int left = (width - perRow[row] * panelWidth) / 2;
-        const int bottom = height - (row + 1) * panelHeight - (height - rows * panelHeight) / 2;
+        const int left = area.x + (area.width - perRow[row] * shareWidth) / 2;
+        const int bottom =
+            area.y + area.height - (row + 1) * shareHeight - (area.height - rows * shareHeight) / 2;
         for (int column = 0; column < perRow[row]; ++column)
-            panels[next++] = {left + column * panelWidth, bottom, panelWidth, panelHeight};
+            shares[next++] = {left + column * shareWidth, bottom, shareWidth, shareHeight};
     }
-    return panels;
+    return shares;
+}
+
+// The window between the overlay's top and bottom lines, or the whole window when that would
+// leave less than half of it.
+Rect freeOfOverlayLines(int width, int height, const OverlayLines& text)
+{
+    const int bottom = text.lineHeight, top = text.topLines * text.lineHeight;
+    const int between = height - top - bottom;
+    return 2 * between >= height ? Rect{0, bottom, width, between} : Rect{0, 0, width, height};
 }
 
 std::string ratios(const CellMetrics& metrics)
@@ -65,13 +75,41 @@ Matrix4 panelPerspective(float aspect)
     return aspect >= 1 ? perspective(f / aspect, f) : perspective(f, f * aspect);
 }
 
-std::array<Rect, PROJECTION_COUNT> comparisonViewports(int width, int height)
+std::array<ComparisonPanel, PROJECTION_COUNT> comparisonPanels(int width, int height,
+                                                               const OverlayLines& text)
 {
     if (width <= 0 || height <= 0)
         return {};
-    // The sphere fills a panel's shorter side: the layout with the longer one draws it larger.
-    const bool row = std::min(width / 5, height) >= std::min(width / 3, height / 2);
-    return row ? grid(width, height, {5}) : grid(width, height, {3, 2});
+    const Rect area = freeOfOverlayLines(width, height, text);
+    const int label = PANEL_LABEL_LINES * text.lineHeight;
+    // The sphere fills its viewport's shorter side: the layout with the longer one draws it
+    // larger.
+    const bool row = std::min(area.width / 5, area.height - label) >=
+                     std::min(area.width / 3, area.height / 2 - label);
+    std::array<ComparisonPanel, PROJECTION_COUNT> panels;
+    const std::array<Rect, PROJECTION_COUNT> shares = row ? grid(area, {5}) : grid(area, {3, 2});
+    for (size_t k = 0; k < PROJECTION_COUNT; ++k) {
+        const Rect& share = shares[k];
+        const int labelHeight = std::min(label, share.height);
+        panels[k].viewport = {share.x, share.y + labelHeight, share.width,
+                              share.height - labelHeight};
+        // The last line's descenders reach the share's bottom edge.
+        panels[k].labelX = share.x + 1;
+        panels[k].labelY = share.y + labelHeight - text.base;
+    }
+    return panels;
+}
+
+Rect scaledRect(const Rect& rect, int width, int height, int framebufferWidth,
+                int framebufferHeight)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    auto scale = [](int value, int from, int to) { return value * to / from; };
+    const int x = scale(rect.x, width, framebufferWidth),
+              y = scale(rect.y, height, framebufferHeight);
+    return {x, y, scale(rect.x + rect.width, width, framebufferWidth) - x,
+            scale(rect.y + rect.height, height, framebufferHeight) - y};
 }
 
 ColourBarLayout colourBarLayout(int windowWidth, int windowHeight, int textWidth, int lineHeight,
@@ -130,7 +168,7 @@ void CellMetricsCache::dropAreas()
 {
     for (std::optional<CellMetrics>& slot : metrics)
         if (slot)
-            std::vector<double>().swap(slot->cellAreas);
+            UninitialisedVector<double>().swap(slot->cellAreas);
 }
 
 void CellMetricsCache::release(Projection projection)

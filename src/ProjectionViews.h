@@ -23,10 +23,37 @@ Matrix4 viewerPerspective(float aspect);
 // whole sphere that a square one does.
 Matrix4 panelPerspective(float aspect);
 
-// Five equal viewports, one per mapping in PROJECTIONS order, centred in a width x height area:
-// a row, or 3 above 2 when that draws the sphere larger (areas less than 2.5 times as wide as
-// high). Empty rectangles when the area has no size.
-std::array<Rect, PROJECTION_COUNT> comparisonViewports(int width, int height);
+// The overlay's text that the comparison panels keep clear of: `topLines` lines at the
+// window's top (the parameters and the mapping's line; the frame rate and the colour bar take
+// fewer on the right), the hint's line at its bottom and each panel's label, lines
+// `lineHeight` apart with `base` pixels above the baseline.
+struct OverlayLines
+{
+    int topLines = 0, lineHeight = 0, base = 0;
+};
+
+// A comparison panel: the viewport its sphere is drawn in and, beneath it, the baseline's
+// left end of its label's first line; window pixels.
+struct ComparisonPanel
+{
+    Rect viewport;
+    int labelX = 0, labelY = 0;
+};
+
+// The lines of a panel's label (panelLabelLines).
+inline constexpr int PANEL_LABEL_LINES = 2;
+
+// Five equal panels, one per mapping in PROJECTIONS order, centred in the part of a width x
+// height window that the overlay's lines leave free between its top and bottom: a row, or 3
+// above 2 when that draws the spheres larger. Each panel's label takes the bottom of its
+// share, so that no sphere runs into text. A window too low to keep half its height free of
+// the top and bottom lines gives the panels its whole height. Empty viewports when there is
+// no room for them.
+std::array<ComparisonPanel, PROJECTION_COUNT> comparisonPanels(int width, int height,
+                                                               const OverlayLines& text);
+// `rect` of a width x height window in a framebuffer of another size (high-density screens).
+Rect scaledRect(const Rect& rect, int width, int height, int framebufferWidth,
+                int framebufferHeight);
 
 // The colour bar right-aligned under the frame rate (on the second line), its scale text under
 // it (on the third), both `textWidth` wide.

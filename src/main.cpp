@@ -138,6 +138,7 @@ static void meshChanged();
 static void refreshViews();
 static void releaseViews();
 static void showViewInfo(float y);
+static std::array<ComparisonPanel, PROJECTION_COUNT> comparisonLayout();
 
 int main(int argc, char** argv)
 {
@@ -756,9 +757,10 @@ static void drawScene(const Matrix4& projection, GLuint vao)
 // overlay sets the whole window's viewport again.
 static void drawComparison()
 {
-    const std::array<Rect, PROJECTION_COUNT> panels = comparisonViewports(fbWidth, fbHeight);
+    const std::array<ComparisonPanel, PROJECTION_COUNT> panels = comparisonLayout();
     for (size_t k = 0; k < PROJECTION_COUNT; ++k) {
-        const Rect& panel = panels[k];
+        const Rect panel =
+            scaledRect(panels[k].viewport, windowWidth, windowHeight, fbWidth, fbHeight);
         if (panel.width <= 0 || panel.height <= 0)
             continue;
         glViewport(panel.x, panel.y, panel.width, panel.height);
@@ -1150,7 +1152,7 @@ static void meshChanged()
 // attribute of `vao`, which holds that mesh, at it.
 static void uploadAreaColours(GLuint vao, GLuint& colourVbo, const Cubesphere& mesh)
 {
-    const std::vector<unsigned char> colours =
+    const VertexColours colours =
         areaVertexColours(mesh, cellMetrics.get(mesh.getProjection(), mesh.getSubdivision(), true));
     glBindVertexArray(vao);
     if (!colourVbo)
@@ -1294,19 +1296,27 @@ static void drawColourBar(const Rect& bar)
     glUseProgram(0);
 }
 
-// Each panel's name and ratios at its lower left, above the window's bottom line of text.
+// The comparison panels in window pixels, clear of the overlay's lines: the parameters and
+// the mapping's line, which the comparison view always shows.
+static std::array<ComparisonPanel, PROJECTION_COUNT> comparisonLayout()
+{
+    const OverlayLines text{int(sphereInfoLines(sphere, cubemapMode).size()) + 1,
+                            bmFont.getLineHeight(), bmFont.getBase()};
+    return comparisonPanels(windowWidth, windowHeight, text);
+}
+
+// Each panel's name and ratios under its sphere.
 static void drawPanelLabels()
 {
-    const std::array<Rect, PROJECTION_COUNT> panels =
-        comparisonViewports(windowWidth, windowHeight);
+    const std::array<ComparisonPanel, PROJECTION_COUNT> panels = comparisonLayout();
     const int lineHeight = bmFont.getLineHeight();
     for (size_t k = 0; k < PROJECTION_COUNT; ++k) {
         const Projection projection = PROJECTIONS[k];
         const std::vector<std::string> lines =
             panelLabelLines(projection, cellMetrics.get(projection, sphere.getSubdivision()));
-        float y = float(panels[k].y + 1 + int(lines.size()) * lineHeight);
+        float y = float(panels[k].labelY);
         for (const std::string& line : lines) {
-            bmFont.drawText(float(panels[k].x + 1), y, line.c_str());
+            bmFont.drawText(float(panels[k].labelX), y, line.c_str());
             y -= lineHeight;
         }
     }

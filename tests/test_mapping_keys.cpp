@@ -46,9 +46,10 @@ bool sameButFrameRate(const Image& a, const Image& b)
     return true;
 }
 
-// The overlay's parameter lines and the mapping's line reach 160 rows down and into the second
-// panel; comparisons of the panels leave them out.
+// The overlay's parameter lines and the mapping's line reach 160 rows down, the font's lines
+// 20 pixels apart with 15 above the baseline; comparisons of the panels leave them out.
 const int BELOW_OVERLAY_LINES = 160;
+const OverlayLines OVERLAY_LINES{8, 20, 15};
 
 // A panel's rectangle in image rows (from the top; GL counts them from the bottom), below the
 // overlay's lines.
@@ -59,6 +60,16 @@ bool samePanel(const Image& a, const Image& b, const Rect& panel)
         if (!std::equal(a.pixel(panel.x, y), a.pixel(panel.x + panel.width, y),
                         b.pixel(panel.x, y)))
             return false;
+    return true;
+}
+
+// Whether the pixels of columns [left, right) and image rows [top, bottom) are all black.
+bool blackRows(const Image& image, int left, int right, int top, int bottom)
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (image.pixel(x, y)[0] || image.pixel(x, y)[1] || image.pixel(x, y)[2])
+                return false;
     return true;
 }
 
@@ -137,7 +148,9 @@ TEST_F(MappingKeys, AreaViewColoursTheCellsByTheirAreaNotByTheCubeMap)
 // mouse act on all five, and P only changes which of them is the sphere's own.
 TEST_F(MappingKeys, ComparisonPanelsShowTheirMappingAndAllFollowTheInput)
 {
-    const std::array<Rect, PROJECTION_COUNT> panels = comparisonViewports(WINDOW, WINDOW);
+    std::array<Rect, PROJECTION_COUNT> panels;
+    for (size_t k = 0; k < panels.size(); ++k)
+        panels[k] = comparisonPanels(WINDOW, WINDOW, OVERLAY_LINES)[k].viewport;
     // 40 pixels above the centre of a sphere 260 pixels across: 18 degrees again
     auto probe = [&](size_t k) { return panelCentre(panels[k], WINDOW, 40); };
     ASSERT_NO_FATAL_FAILURE(start({"--comparison", "--area-view", "--subdivision", "8"},
@@ -151,6 +164,10 @@ TEST_F(MappingKeys, ComparisonPanelsShowTheirMappingAndAllFollowTheInput)
         const uint8_t* centre = first.pixel(probe(k).x, probe(k).y);
         EXPECT_GT(std::max({centre[0], centre[1], centre[2]}), 60) << "panel " << k;
     }
+    // No sphere rises into the overlay's top lines: right of the mapping's line (about 450
+    // pixels long) and under the frame rate, the colour bar and its scale (60 rows), they
+    // are black.
+    EXPECT_TRUE(blackRows(first, 470, WINDOW, 65, BELOW_OVERLAY_LINES));
 
     const size_t before = uploads();
     press("p");

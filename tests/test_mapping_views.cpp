@@ -16,7 +16,7 @@ std::vector<unsigned char> rgba(const Rgb8& c)
     return {c[0], c[1], c[2], 255};
 }
 
-std::vector<unsigned char> vertexColour(const std::vector<unsigned char>& colours, size_t vertex)
+std::vector<unsigned char> vertexColour(const VertexColours& colours, size_t vertex)
 {
     return {colours.begin() + 4 * vertex, colours.begin() + 4 * vertex + 4};
 }
@@ -63,7 +63,7 @@ TEST(AreaVertexColours, FlatVerticesTakeTheirCellSmoothGridPointsTheMeanOfTheirC
     const CellMetrics metrics = measureCells(Projection::Cube, 3);
 
     const Cubesphere flat(1.0f, 3, false, Projection::Cube);
-    const std::vector<unsigned char> flatColours = areaVertexColours(flat, metrics);
+    const VertexColours flatColours = areaVertexColours(flat, metrics);
     ASSERT_EQ(flatColours.size(), 4u * flat.getVertexCount());
     for (size_t cell : {0u, 4u, 13u, 53u})
         for (size_t corner = 0; corner < 4; ++corner)
@@ -74,7 +74,7 @@ TEST(AreaVertexColours, FlatVerticesTakeTheirCellSmoothGridPointsTheMeanOfTheirC
     // Face 0's 4 x 4 grid points, row by row: point 0 belongs to cell 0 alone, point 5 to
     // cells 0, 1, 3 and 4, point 21 (face 1's point 5) to cells 9, 10, 12 and 13.
     const Cubesphere smooth(1.0f, 3, true, Projection::Cube);
-    const std::vector<unsigned char> smoothColours = areaVertexColours(smooth, metrics);
+    const VertexColours smoothColours = areaVertexColours(smooth, metrics);
     ASSERT_EQ(smoothColours.size(), 4u * smooth.getVertexCount());
     auto meanOf = [&](std::initializer_list<size_t> cells) {
         double sum = 0;
@@ -97,42 +97,88 @@ bool overlap(const Rect& a, const Rect& b)
            b.y < a.y + a.height;
 }
 
-TEST(ComparisonViewports, FiveEqualPanelsInARowOrThreeAboveTwo)
+// The overlay of an 800-pixel-high window in the comparison view: seven parameter lines and
+// the mapping's at the top (160 pixels), the hint at the bottom (20), two label lines under
+// each sphere (40); 620 pixels free between the top and bottom lines.
+const OverlayLines OVERLAY{8, 20, 15};
+
+TEST(ComparisonPanels, FiveEqualPanelsInARowOrThreeAboveTwoClearOfTheOverlaysLines)
 {
     const struct
     {
         int width, height;
         bool row;
-    } cases[] = {{800, 800, false}, {801, 599, false},  {1999, 800, false}, {2000, 800, true},
-                 {1500, 300, true}, {300, 1500, false}, {7, 3, true}};
+    } cases[] = {
+        {800, 800, false},
+        {801, 599, false},
+        // a row draws the sphere at min(width / 5, 620 - 40), three above two at
+        // min(width / 3, 310 - 40): the row wins from 1350 pixels on
+        {1349, 800, false},
+        {1350, 800, true},
+        {1200, 480, true},
+        {300, 1500, false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        const std::array<Rect, PROJECTION_COUNT> panels = comparisonViewports(c.width, c.height);
+        const std::array<ComparisonPanel, PROJECTION_COUNT> panels =
+            comparisonPanels(c.width, c.height, OVERLAY);
+        std::array<Rect, PROJECTION_COUNT> viewports;
         for (size_t k = 0; k < panels.size(); ++k) {
-            const Rect& p = panels[k];
-            EXPECT_EQ(p.width, panels[0].width);
-            EXPECT_EQ(p.height, panels[0].height);
-            EXPECT_GT(p.width, 0);
-            EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x + p.width <= c.width &&
-                        p.y + p.height <= c.height);
+            const Rect& p = viewports[k] = panels[k].viewport;
+            EXPECT_EQ(p.width, panels[0].viewport.width);
+            EXPECT_EQ(p.height, panels[0].viewport.height);
+            EXPECT_GT(std::min(p.width, p.height), 0);
+            // below the top lines, above the hint's line
+            EXPECT_TRUE(p.x >= 0 && p.x + p.width <= c.width);
+            EXPECT_LE(p.y + p.height, c.height - 160);
+            // the label's two lines, descenders included, between the hint and the sphere
+            EXPECT_EQ(panels[k].labelX, p.x + 1);
+            EXPECT_EQ(panels[k].labelY + OVERLAY.base, p.y);
+            EXPECT_GE(panels[k].labelY - 20 - (20 - OVERLAY.base), 20);
             for (size_t other = 0; other < k; ++other)
-                EXPECT_FALSE(overlap(p, panels[other])) << k << " and " << other;
+                EXPECT_FALSE(overlap(p, viewports[other])) << k << " and " << other;
         }
         // in table order: left to right, the top row first
-        EXPECT_LT(panels[0].x, panels[1].x);
+        EXPECT_LT(viewports[0].x, viewports[1].x);
         if (c.row) {
-            EXPECT_EQ(panels[4].y, panels[0].y);
-            EXPECT_EQ(panels[0].width, c.width / 5);
+            EXPECT_EQ(viewports[4].y, viewports[0].y);
+            EXPECT_EQ(viewports[0].width, c.width / 5);
         } else {
-            EXPECT_GT(panels[0].y, panels[3].y);
-            EXPECT_EQ(panels[3].y, panels[4].y);
+            EXPECT_GT(viewports[0].y, viewports[3].y);
+            EXPECT_EQ(viewports[3].y, viewports[4].y);
             // the two of the bottom row are centred under the three
-            EXPECT_NEAR(panels[3].x - panels[0].x,
-                        panels[2].x + panels[2].width - (panels[4].x + panels[4].width), 1);
+            EXPECT_NEAR(viewports[3].x - viewports[0].x,
+                        viewports[2].x + viewports[2].width - (viewports[4].x + viewports[4].width),
+                        1);
         }
     }
-    for (const Rect& p : comparisonViewports(0, 800))
-        EXPECT_EQ(p.width * p.height, 0);
+}
+
+TEST(ComparisonPanels, ALowWindowGivesThePanelsItsWholeHeightATinyOneNoRoom)
+{
+    // 1500 x 300: 120 pixels between the lines, less than half: the panels start at the bottom
+    // edge and reach the top, their labels within them
+    const std::array<ComparisonPanel, PROJECTION_COUNT> low = comparisonPanels(1500, 300, OVERLAY);
+    for (const ComparisonPanel& panel : low) {
+        EXPECT_EQ(panel.viewport.y, 40);
+        EXPECT_EQ(panel.viewport.height, 260);
+        EXPECT_EQ(panel.viewport.width, 300);
+    }
+    for (const auto& [width, height] : {std::pair{7, 3}, {0, 800}, {800, 0}})
+        for (const ComparisonPanel& panel : comparisonPanels(width, height, OVERLAY))
+            EXPECT_EQ(panel.viewport.width * panel.viewport.height, 0) << width << "x" << height;
+}
+
+TEST(ComparisonPanels, ScaledToTheFramebufferEdgeToEdge)
+{
+    // a 2 x high-density screen; neighbours still meet after the scaling
+    EXPECT_EQ(scaledRect({266, 290, 266, 270}, 800, 800, 1600, 1600).x, 532);
+    const Rect left = scaledRect({0, 0, 333, 100}, 1000, 500, 1333, 666);
+    const Rect right = scaledRect({333, 0, 333, 100}, 1000, 500, 1333, 666);
+    EXPECT_EQ(left.x + left.width, right.x);
+    EXPECT_EQ(right.width, 444);
+    EXPECT_EQ(right.height, 133);
+    EXPECT_EQ(scaledRect({1, 2, 3, 4}, 0, 0, 10, 10).width, 0);
 }
 
 // Where the silhouette of the unit sphere seen from distance 3 lands in clip space, as the

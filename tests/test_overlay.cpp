@@ -354,13 +354,17 @@ TEST_F(Overlay, TheMappingLineShowsOnlyAwayFromTheDefault)
 
     viewer->pressKey("c");
     ASSERT_TRUE(waitForParameters(withLine(Projection::Equiangular), image));
-    const std::array<Rect, PROJECTION_COUNT> panels = comparisonViewports(WINDOW, WINDOW);
+    const OverlayLines lines{int(START_LINES.size()) + 1, font.getLineHeight(), font.getBase()};
+    const std::array<ComparisonPanel, PROJECTION_COUNT> panels =
+        comparisonPanels(WINDOW, WINDOW, lines);
     for (size_t k = 0; k < panels.size(); ++k) {
         const std::vector<std::string> label =
             panelLabelLines(PROJECTIONS[k], measureCells(PROJECTIONS[k], 40));
-        // the name above the ratios, the ratios a line above the panel's bottom edge
-        EXPECT_TRUE(showsText(image, panels[k].x + 1, panels[k].y + 41, label[0], WHITE));
-        EXPECT_TRUE(showsText(image, panels[k].x + 1, panels[k].y + 21, label[1], WHITE));
+        // the name above the ratios, under the panel's sphere
+        const ComparisonPanel& panel = panels[k];
+        EXPECT_TRUE(showsText(image, panel.labelX, panel.labelY, label[0], WHITE));
+        EXPECT_TRUE(
+            showsText(image, panel.labelX, panel.labelY - lines.lineHeight, label[1], WHITE));
     }
     saveOnFailure(image, "overlay_comparison");
     viewer->pressKey("c");

@@ -350,9 +350,11 @@ test('the area and comparison views start from the query string, as on the deskt
   await page.navigate(`${server.url}?area-view&comparison&distance=13`);
   const shown = await waitForScreen('views-query', (image) => [
     ...overlayErrors(image, START_LINES), ...mappingLineErrors(image, 'equiangular')]);
-  // the cube mapping's panel, second in the top row, is red at its face's centre
-  const [r, , b] = pixelFromBottom(shown, 400, 600);
-  assert.ok(r > b + 40, `the cube panel's centre is ${pixelFromBottom(shown, 400, 600)}`);
+  // the cube mapping's panel, second in the top row, is red at its face's centre: the top
+  // row's viewports span 266 to 532 across and 370 to 640 up, between the overlay's top lines
+  // and the labels
+  const [r, , b] = pixelFromBottom(shown, 399, 505);
+  assert.ok(r > b + 40, `the cube panel's centre is ${pixelFromBottom(shown, 399, 505)}`);
   assert.deepEqual(problems, []);
 });
 

@@ -1,0 +1,38 @@
+// Work split into bands of rows, a thread each; one thread in the page, which is built
+// without threads.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+// The threads for `items` units of work over `rows` rows: `requested`, or when 0 one per core
+// but no more than one per `itemsPerThread` (starting a thread costs about as much as some
+// thousands of small items); never more than the rows, never none.
+inline unsigned int bandThreadCount(unsigned int requested, size_t items, size_t itemsPerThread,
+                                    unsigned int rows)
+{
+#ifdef __EMSCRIPTEN__
+    (void)requested, (void)items, (void)itemsPerThread, (void)rows;
+    return 1;
+#else
+    const unsigned int wanted =
+        requested ? requested
+                  : (unsigned int)std::min<size_t>(std::thread::hardware_concurrency(),
+                                                   items / itemsPerThread);
+    return std::max(1u, std::min(wanted, rows));
+#endif
+}
+
+// Runs work(band, firstRow, endRow) over `rows` rows in `threads` bands, the first in this
+// thread.
+template <typename Work> void inBands(unsigned int rows, unsigned int threads, const Work& work)
+{
+    std::vector<std::thread> workers;
+    for (unsigned int t = 1; t < threads; ++t)
+        workers.emplace_back([&, t] { work(t, rows * t / threads, rows * (t + 1) / threads); });
+    work(0u, 0u, rows / threads);
+    for (std::thread& worker : workers)
+        worker.join();
+}
