@@ -4,9 +4,10 @@
 // stays aligned when it moves, so that its huge pages stay whole. Pages about to be written are
 // made present in one call (MADV_POPULATE_WRITE), a huge page at a time, each one timed: on a
 // machine whose free 2 MiB blocks are expensive to hand out (given back to a hypervisor, or
-// needing compaction), a huge page can cost several times what 512 ordinary pages cost, and
-// from the first such page on the blocks ask for ordinary pages (docs/performance.md has the
-// figures). Elsewhere every block comes from the heap and grows by realloc.
+// needing compaction), a huge page can cost ten times what 512 ordinary pages cost, and once
+// the huge pages of a build have cost more time than they saved, its blocks ask for ordinary
+// pages (docs/performance.md has the figures). Elsewhere every block comes from the heap and grows
+// by realloc.
 #include "GrowableArray.h"
 
 #include <algorithm>
@@ -51,14 +52,28 @@ bool isLarge(size_t bytes)
     return bytes >= LARGE_BYTES;
 }
 
-// A huge page that took longer than this to be made present came more slowly than 2 MiB of
-// ordinary pages do (0.5 to 0.6 ms on the machine measured; a huge page there takes 0.05 to 0.1
-// ms when the kernel has one at hand, and 3 to 6 ms when not).
-constexpr std::chrono::microseconds SLOW_HUGE_PAGE(500);
+// What 2 MiB of ordinary pages cost to make present (0.5 to 0.6 ms on the machine measured; a
+// huge page there takes 0.05 to 0.1 ms when the kernel has one at hand, and 3 to 6 ms when not).
+constexpr long long ORDINARY_NS_PER_HUGE_PAGE = 500000;
 
-// Set by the first slow huge page, cleared when an array is allocated afresh; until then no
-// block asks for huge pages.
+// What the huge pages of this build have saved against ordinary pages, in nanoseconds: each
+// fast one adds, each slow one takes away. Once they have cost more than they saved, no block
+// asks for huge pages until an array is allocated afresh, which starts the account again. It
+// starts with one huge page's credit, since a piece that begins a huge page pays for all of it
+// and is credited only for its own bytes; the page's later pieces cost next to nothing.
+std::atomic<long long> hugePageSavings{0};
 std::atomic<bool> hugePagesSlow{false};
+
+// Books the time one piece of huge pages took against what ordinary pages would have.
+void account(size_t bytes, std::chrono::steady_clock::duration took)
+{
+    const long long ordinary =
+        ORDINARY_NS_PER_HUGE_PAGE * (long long)bytes / (long long)LARGE_BYTES;
+    const long long saved =
+        ordinary - std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+    if (hugePageSavings.fetch_add(saved, std::memory_order_relaxed) + saved < 0)
+        useOrdinaryPages();
+}
 
 // Whole pages: a block need not end on a 2 MiB boundary.
 size_t mappedSize(size_t bytes)
@@ -165,17 +180,16 @@ void populate(char* from, char* to)
 #endif
 }
 
-// Huge page by huge page while they come fast; the rest in ordinary pages after a slow one.
-// The whole block is advised against huge pages, not only its rest: mremap moves only a block
-// that is one mapping, and the huge pages it has stay.
+// Huge page by huge page while they save time; the rest in ordinary pages. The whole block is
+// advised against huge pages, not only its rest: mremap moves only a block that is one mapping, and
+// the huge pages it has stay.
 void populateLarge(char* block, size_t size, char* from, char* to)
 {
     while (from < to && !hugePagesSlow.load(std::memory_order_relaxed)) {
         char* pieceEnd = std::min(nextHugeBoundary(from), to);
         const auto start = std::chrono::steady_clock::now();
         populate(from, pieceEnd);
-        if (std::chrono::steady_clock::now() - start > SLOW_HUGE_PAGE)
-            useOrdinaryPages();
+        account(size_t(pieceEnd - from), std::chrono::steady_clock::now() - start);
         from = pieceEnd;
     }
     if (from < to) {
@@ -193,7 +207,8 @@ void populateLarge(char* block, size_t size, char* from, char* to)
 void* allocate(size_t bytes)
 {
     // Each build starts its arrays afresh: it tries huge pages again, since the memory the kernel
-    // has at hand may have changed since a slow one.
+    // has at hand may have changed since they were slow.
+    hugePageSavings.store(ORDINARY_NS_PER_HUGE_PAGE, std::memory_order_relaxed);
     hugePagesSlow.store(false, std::memory_order_relaxed);
     return allocateBlock(bytes);
 }

@@ -33,15 +33,15 @@ void* resize(void* block, size_t oldBytes, size_t newBytes);
 void release(void* block, size_t bytes) noexcept;
 // Makes the pages of bytes [from, to) of a block present before the caller writes all of them:
 // in one call where the system allows, instead of a fault per page. A large block takes huge
-// pages one at a time; once one of them comes more slowly than the same bytes in ordinary pages
-// would, every block asks for ordinary pages until the next array is allocated afresh (for a
-// mesh: the rest of its build). Does nothing for a block in the heap.
+// pages one at a time, each timed; once they have cost more time than the same bytes in
+// ordinary pages would have, every block asks for ordinary pages until the next array is
+// allocated afresh (for a mesh: the rest of its build). Does nothing for a block in the heap.
 void prepare(void* block, size_t blockBytes, size_t from, size_t to) noexcept;
 // For values appended one by one from byte `from`: prepares a large block up to its next 2 MiB
 // boundary, which the appends reach anyway, and returns that boundary (past `from`); returns the
 // block's end, preparing nothing, for any other block.
 size_t prepareAhead(void* block, size_t blockBytes, size_t from) noexcept;
-// Asks for ordinary pages until the next array is allocated afresh, as a slow huge page does.
+// Asks for ordinary pages until the next array is allocated afresh, as slow huge pages do.
 void useOrdinaryPages() noexcept;
 } // namespace GrowableBlock
 
