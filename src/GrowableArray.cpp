@@ -61,7 +61,7 @@ constexpr long long ORDINARY_NS_PER_HUGE_PAGE = 500000;
 // asks for huge pages until an array is allocated afresh, which starts the account again. It
 // starts with one huge page's credit, since a piece that begins a huge page pays for all of it
 // and is credited only for its own bytes; the page's later pieces cost next to nothing.
-std::atomic<long long> hugePageSavings{0};
+std::atomic<long long> hugePageSavings{ORDINARY_NS_PER_HUGE_PAGE};
 std::atomic<bool> hugePagesSlow{false};
 
 // Books the time one piece of huge pages took against what ordinary pages would have.

@@ -7,8 +7,8 @@
 // pages already written are never copied or faulted in again, no freed copy stays resident
 // in the heap, and each fresh 2 MiB costs one fault instead of 512 (docs/performance.md has
 // the figures). The pages of a mapped block are made present just before values are written to
-// them, in one call instead of a fault per page, which is also where a huge page that comes more
-// slowly than ordinary pages would is noticed (see GrowableBlock::prepare).
+// them, in one call instead of a fault per page, which is also where huge pages that cost more
+// time than ordinary pages would are noticed (see GrowableBlock::prepare).
 #pragma once
 
 #include <algorithm>
