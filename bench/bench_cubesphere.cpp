@@ -17,6 +17,7 @@
 
 #include "CellMetrics.h"
 #include "Cubesphere.h"
+#include "PageConditions.h"
 
 namespace {
 
@@ -102,6 +103,49 @@ void BM_AllocateAndTouchSmooth(benchmark::State& state)
 void BM_AllocateAndTouchFlat(benchmark::State& state)
 {
     allocateAndTouch(state, false);
+}
+
+// One build against allocating and touching its bytes in ordinary pages, in turns, under a
+// memory condition (range 1): each repetition is one build, so that a slow one is seen, not
+// averaged away, and the statistic "max" of "build_over_touch" is the worst repetition. The
+// counters are the kernel's huge-page faults, fallbacks and compaction stalls over the build.
+void buildOverAllocateAndTouch(benchmark::State& state, bool smooth)
+{
+    const int s = (int)state.range(0);
+    const auto condition = PageConditions::Condition(state.range(1));
+    const MeshBytes bytes = meshBytes((size_t)s, smooth);
+    const std::vector<size_t> blocks(bytes.arrays, bytes.arrays + 6);
+    double buildSeconds = 0, touchSeconds = 0;
+    PageConditions::VmCounters added;
+    for (auto _ : state) {
+        const PageConditions::MemoryState memory(condition);
+        const auto before = PageConditions::VmCounters::now();
+        const auto start = std::chrono::steady_clock::now();
+        std::optional<Cubesphere> sphere(std::in_place, 1.0f, s, smooth);
+        benchmark::DoNotOptimize(sphere->getInterleavedVertices());
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        added = PageConditions::VmCounters::now() - before;
+        sphere.reset();
+        touchSeconds = PageConditions::allocateAndTouchSeconds(blocks);
+        buildSeconds = seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.SetLabel(PageConditions::nameOf(condition));
+    state.counters["build_over_touch"] = buildSeconds / touchSeconds;
+    state.counters["touch_ms"] = touchSeconds * 1e3;
+    state.counters["thp_faults"] = (double)added.thpFaultAlloc;
+    state.counters["thp_fallbacks"] = (double)added.thpFaultFallback;
+    state.counters["compact_stalls"] = (double)added.compactStall;
+}
+
+void BM_BuildOverAllocateAndTouchSmooth(benchmark::State& state)
+{
+    buildOverAllocateAndTouch(state, true);
+}
+void BM_BuildOverAllocateAndTouchFlat(benchmark::State& state)
+{
+    buildOverAllocateAndTouch(state, false);
 }
 
 // The same number of values appended one by one to six empty std::vectors: the cost of the
@@ -459,9 +503,86 @@ void projectionPeakMemory(benchmark::internal::Benchmark* b)
         ->Unit(benchmark::kMillisecond);
 }
 
+// The same comparison as buildOverAllocateAndTouch with each build in a fresh process
+// (cubesphere_build_once), as a program's first build meets it: "worst_build_over_touch" is the
+// slowest of the iterations, with that run's huge-page counters beside it.
+void buildInFreshProcess(benchmark::State& state, bool smooth)
+{
+    const int s = (int)state.range(0);
+    const auto condition = PageConditions::Condition(state.range(1));
+    const std::string command = std::string(BUILD_ONCE_PROGRAM) + " " + std::to_string(s) +
+                                (smooth ? " smooth " : " flat ") +
+                                PageConditions::nameOf(condition);
+    std::vector<double> ratios;
+    double worst = 0;
+    long long worstFaults = 0, worstFallbacks = 0, worstStalls = 0;
+    for (auto _ : state) {
+        FILE* run = popen(command.c_str(), "r");
+        double build = 0, touch = 0;
+        long long faults = 0, fallbacks = 0, stalls = 0;
+        char line[256];
+        while (run && std::fgets(line, sizeof line, run)) {
+            std::sscanf(line, "build seconds: %lf", &build);
+            std::sscanf(line, "allocate and touch seconds: %lf", &touch);
+            std::sscanf(line, "huge-page faults: %lld, fallbacks: %lld, compaction stalls: %lld",
+                        &faults, &fallbacks, &stalls);
+        }
+        if (run)
+            pclose(run);
+        if (build <= 0 || touch <= 0) {
+            state.SkipWithError("cubesphere_build_once gave no times");
+            return;
+        }
+        state.SetIterationTime(build);
+        ratios.push_back(build / touch);
+        if (build / touch > worst) {
+            worst = build / touch;
+            worstFaults = faults, worstFallbacks = fallbacks, worstStalls = stalls;
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.SetLabel(PageConditions::nameOf(condition));
+    state.counters["median_build_over_touch"] = ratios[ratios.size() / 2];
+    state.counters["worst_build_over_touch"] = worst;
+    state.counters["worst_thp_faults"] = (double)worstFaults;
+    state.counters["worst_thp_fallbacks"] = (double)worstFallbacks;
+    state.counters["worst_compact_stalls"] = (double)worstStalls;
+}
+
+void BM_BuildInFreshProcessSmooth(benchmark::State& state)
+{
+    buildInFreshProcess(state, true);
+}
+void BM_BuildInFreshProcessFlat(benchmark::State& state)
+{
+    buildInFreshProcess(state, false);
+}
+
 void subdivisions(benchmark::internal::Benchmark* b)
 {
     b->Arg(40)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// The two sizes of the huge-page target under each memory condition (the second argument,
+// PageConditions::Condition), and the smallest mesh plentiful for the smoke test; one build a
+// repetition, five repetitions.
+void pageConditions(benchmark::internal::Benchmark* b)
+{
+    b->Args({40, 0});
+    for (int s : {256, 1024})
+        for (int condition = 0; condition < 3; ++condition)
+            b->Args({s, condition});
+    b->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
+double worstOf(const std::vector<double>& values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
+void oneBuildARepetition(benchmark::internal::Benchmark* b)
+{
+    b->Iterations(1)->Repetitions(5)->ComputeStatistics("max", worstOf);
 }
 
 // From small meshes, where the allocator's own pages weigh most, to the largest.
@@ -475,9 +596,14 @@ void peakMemorySubdivisions(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_BuildSmooth)->Apply(subdivisions);
 BENCHMARK(BM_AllocateAndTouchSmooth)->Apply(subdivisions);
 BENCHMARK(BM_VectorAppendSmooth)->Apply(subdivisions);
+
 BENCHMARK(BM_WarmMemcpySmooth)->Apply(subdivisions);
 BENCHMARK(BM_BuildFlat)->Apply(subdivisions);
 BENCHMARK(BM_AllocateAndTouchFlat)->Apply(subdivisions);
+BENCHMARK(BM_BuildOverAllocateAndTouchSmooth)->Apply(pageConditions)->Apply(oneBuildARepetition);
+BENCHMARK(BM_BuildOverAllocateAndTouchFlat)->Apply(pageConditions)->Apply(oneBuildARepetition);
+BENCHMARK(BM_BuildInFreshProcessSmooth)->Apply(pageConditions)->Iterations(5);
+BENCHMARK(BM_BuildInFreshProcessFlat)->Apply(pageConditions)->Iterations(5);
 BENCHMARK(BM_VectorAppendFlat)->Apply(subdivisions);
 BENCHMARK(BM_WarmMemcpyFlat)->Apply(subdivisions);
 BENCHMARK(BM_ThreeJsRecipe)->Apply(subdivisions);

@@ -6,7 +6,9 @@
 // 2 MiB where the system has them: a growth moves such a block by remapping its pages, so the
 // pages already written are never copied or faulted in again, no freed copy stays resident
 // in the heap, and each fresh 2 MiB costs one fault instead of 512 (docs/performance.md has
-// the figures).
+// the figures). The pages of a mapped block are made present just before values are written to
+// them, in one call instead of a fault per page, which is also where huge pages that cost more
+// time than ordinary pages would are noticed (see GrowableBlock::prepare).
 #pragma once
 
 #include <algorithm>
@@ -29,6 +31,18 @@ constexpr size_t LARGE_BYTES = size_t(2) << 20;
 void* allocate(size_t bytes);
 void* resize(void* block, size_t oldBytes, size_t newBytes);
 void release(void* block, size_t bytes) noexcept;
+// Makes the pages of bytes [from, to) of a block present before the caller writes all of them:
+// in one call where the system allows, instead of a fault per page. A large block takes huge
+// pages one at a time, each timed; once they have cost more time than the same bytes in
+// ordinary pages would have, every block asks for ordinary pages until the next array is
+// allocated afresh (for a mesh: the rest of its build). Does nothing for a block in the heap.
+void prepare(void* block, size_t blockBytes, size_t from, size_t to) noexcept;
+// For values appended one by one from byte `from`: prepares a large block up to its next 2 MiB
+// boundary, which the appends reach anyway, and returns that boundary (past `from`); returns the
+// block's end, preparing nothing, for any other block.
+size_t prepareAhead(void* block, size_t blockBytes, size_t from) noexcept;
+// Asks for ordinary pages until the next array is allocated afresh, as slow huge pages do.
+void useOrdinaryPages() noexcept;
 } // namespace GrowableBlock
 
 template <typename T> class GrowableArray
@@ -51,14 +65,15 @@ public:
         std::swap(values, other.values);
         std::swap(count, other.count);
         std::swap(allocated, other.allocated);
+        std::swap(ready, other.ready);
     }
 
     // Appends one value. The value is taken by copy, so appending an element of this array
     // is safe even when the block moves.
     void push_back(T value)
     {
-        if (count == allocated)
-            grow(1);
+        if (count == ready)
+            makeReady(1);
         values[count++] = value;
     }
 
@@ -66,8 +81,8 @@ public:
     // values may come from this array.
     void append(std::initializer_list<T> list)
     {
-        if (allocated - count < list.size())
-            grow(list.size());
+        if (ready - count < list.size())
+            makeReady(list.size());
         std::memcpy(values + count, list.begin(), list.size() * sizeof(T));
         count += list.size();
     }
@@ -87,8 +102,10 @@ public:
         const size_t announced = announcedSize(needed, added, piecesAfter);
         if (allocated < needed || allocated > announced)
             growTo(capacityFor(needed, announced));
+        GrowableBlock::prepare(values, allocated * sizeof(T), count * sizeof(T),
+                               needed * sizeof(T));
         T* first = values + count;
-        count = needed;
+        count = ready = needed;
         return first;
     }
 
@@ -98,7 +115,7 @@ public:
         if (values)
             GrowableBlock::release(values, allocated * sizeof(T));
         values = nullptr;
-        count = allocated = 0;
+        count = allocated = ready = 0;
     }
 
     size_t size() const { return count; }
@@ -110,10 +127,18 @@ public:
     const T& operator[](size_t i) const { return values[i]; }
 
 private:
-    // Makes room for `added` more values. Out of line, so that the appends stay small.
-    [[gnu::noinline]] void grow(size_t added)
+    // Makes room for `added` more values and prepares their pages. Out of line, so that the
+    // appends stay small. A value that straddles a 2 MiB boundary counts as ready, so that each
+    // round makes progress whatever the size of T.
+    [[gnu::noinline]] void makeReady(size_t added)
     {
-        growTo(capacityFor(checkedSum(count, added), UNANNOUNCED));
+        if (allocated - count < added)
+            growTo(capacityFor(checkedSum(count, added), UNANNOUNCED));
+        while (ready - count < added) {
+            const size_t end =
+                GrowableBlock::prepareAhead(values, allocated * sizeof(T), ready * sizeof(T));
+            ready = std::min(allocated, (end + sizeof(T) - 1) / sizeof(T));
+        }
     }
 
     // The capacity for `needed` values: doubled, like std::vector, or exactly what is needed
@@ -152,6 +177,7 @@ private:
                              : GrowableBlock::allocate(bytes);
         values = static_cast<T*>(moved);
         allocated = newCapacity;
+        ready = count; // the pages past the values are yet to be prepared
     }
 
     // count + added values, refused when their bytes would not fit in a size_t.
@@ -168,10 +194,11 @@ private:
             return;
         values = static_cast<T*>(GrowableBlock::allocate(other.count * sizeof(T)));
         std::memcpy(values, other.values, other.count * sizeof(T));
-        count = allocated = other.count;
+        count = allocated = ready = other.count;
     }
 
     T* values = nullptr;
     size_t count = 0;
     size_t allocated = 0;
+    size_t ready = 0; // values appendable without a call out of line: count <= ready <= allocated
 };

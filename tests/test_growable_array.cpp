@@ -185,3 +185,83 @@ TEST(GrowableArray, LargeCopiesAreDeep)
     EXPECT_EQ(copy[3u << 20], 1.0f);
     EXPECT_EQ(copy[(3u << 20) - 1], (float)((3u << 20) - 1));
 }
+
+// Values whose size does not divide 2 MiB straddle the boundaries up to which a large block is
+// prepared for one-by-one appends: every value must land, and each boundary must be passed
+// (a value counted on the wrong side stalls or overruns the block).
+TEST(GrowableArray, ValuesStraddlingHugePageBoundariesAllLand)
+{
+    struct Triple
+    {
+        float x, y, z; // 12 bytes: 2 MiB is not a multiple of it
+    };
+    GrowableArray<Triple> array;
+    const size_t count = 3u << 20; // 36 MB: some eighteen boundaries
+    for (size_t i = 0; i < count; ++i)
+        array.push_back({(float)i, 0.5f, -(float)i});
+    ASSERT_EQ(array.size(), count);
+    for (size_t i = 0; i < count; i += 997) {
+        ASSERT_EQ(array[i].x, (float)i);
+        ASSERT_EQ(array[i].z, -(float)i);
+    }
+    const size_t straddling = (size_t(2) << 20) / sizeof(Triple); // crosses the first boundary
+    EXPECT_EQ(array[straddling].x, (float)straddling);
+}
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+// Resident pages of the whole pages under [data, data + bytes).
+size_t residentPages(const void* data, size_t bytes)
+{
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(data) / page * page;
+    const size_t pages = (reinterpret_cast<uintptr_t>(data) + bytes - start + page - 1) / page;
+    std::vector<unsigned char> present(pages);
+    if (mincore(reinterpret_cast<void*>(start), pages * page, present.data()) != 0)
+        return 0;
+    size_t count = 0;
+    for (unsigned char p : present)
+        count += p & 1;
+    return count;
+}
+
+} // namespace
+
+// After a slow huge page the blocks take ordinary pages: a large block must still grow (it is
+// one mapping, which a move by mremap requires), keep its values, and have only the pages of its
+// values present, not the rest of its capacity.
+TEST(GrowableArray, OrdinaryPagesAfterASlowHugePageKeepBlocksGrowingAndLean)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    GrowableArray<unsigned int> array;
+    // 12 MB and one value, on huge pages where the system has them: room for 16 MB.
+    for (unsigned int i = 0; i < (3u << 20) + 1; ++i)
+        array.push_back(i);
+    GrowableBlock::useOrdinaryPages();
+    // 4 MB pieces, unannounced: the first doubles the block to 32 MB, and each leaves room for
+    // at least 4 MB more, which must not be made present.
+    const size_t piece = 1u << 20;
+    for (int p = 0; p < 3; ++p) {
+        unsigned int* out = array.extend(piece);
+        const unsigned int first = (unsigned int)(out - array.data());
+        for (size_t i = 0; i < piece; ++i)
+            out[i] = first + (unsigned int)i;
+        ASSERT_GE(array.capacity() - array.size(), piece) << "room past the values";
+        const size_t valuePages = (array.size() * sizeof(unsigned int) + page - 1) / page;
+        EXPECT_LE(residentPages(array.data(), array.capacity() * sizeof(unsigned int)),
+                  valuePages + (size_t(2) << 20) / page)
+            << "after piece " << p;
+    }
+    for (unsigned int i = 0; i < (3u << 20); ++i) // one by one past a move, in ordinary pages
+        array.push_back((unsigned int)array.size());
+    ASSERT_EQ(array.size(), (9u << 20) + 1);
+    for (size_t i = 0; i < array.size(); ++i)
+        ASSERT_EQ(array[i], i) << "at " << i;
+}
+#endif
