@@ -3,6 +3,7 @@
 #include "ViewerOptions.h"
 
 #include <algorithm>
+#include <sstream>
 #include <utility>
 
 #include "ArgumentScanner.h"
@@ -111,7 +112,7 @@ const std::vector<std::string> MODE_WORDS = {"object", "reflection", "refraction
 const std::vector<std::string> DRAW_WORDS = {"fill", "wire", "points"};
 
 // The options in the order of --help. Each line: name, value name, help, what a bad value
-// needs, the choices, on the page, in the panel, then how its value is set.
+// needs, the choices, on the page, the panel's label, then how its value is set.
 const std::vector<OptionEntry>& optionEntries()
 {
     static const std::vector<OptionEntry> entries = {
@@ -126,7 +127,7 @@ const std::vector<OptionEntry>& optionEntries()
           "a folder, a face-file prefix or a picture",
           {},
           true,
-          true},
+          "Picture"},
          [](ParseTarget& t, const std::string& text) {
              return setIf(t.options.faces, text.empty() ? std::nullopt : std::optional(text));
          }},
@@ -137,7 +138,7 @@ const std::vector<OptionEntry>& optionEntries()
           "a number of degrees",
           {},
           true,
-          true},
+          "Front longitude"},
          [](ParseTarget& t, const std::string& text) {
              return setIf(t.options.frontLongitude, parseFiniteDouble(text));
          }},
@@ -150,7 +151,7 @@ const std::vector<OptionEntry>& optionEntries()
           wholeNumbers(1, facesource::MAX_FACE_SIZE),
           {},
           true,
-          false},
+          ""},
          [](ParseTarget& t, const std::string& text) {
              return setIf(t.options.faceSize, parseInteger(text, 1, facesource::MAX_FACE_SIZE));
          }},
@@ -163,12 +164,18 @@ const std::vector<OptionEntry>& optionEntries()
           wholeNumbers(0, ViewerOptions::MAX_SUBDIVISION),
           {},
           true,
-          true},
+          "Subdivision"},
          [](ParseTarget& t, const std::string& text) {
              return setIf(t.options.subdivision,
                           parseInteger(text, 0, ViewerOptions::MAX_SUBDIVISION));
          }},
-        {{"--flat", "", "one normal per grid cell instead of smooth shading", "", {}, true, true},
+        {{"--flat",
+          "",
+          "one normal per grid cell instead of smooth shading",
+          "",
+          {},
+          true,
+          "Flat shading"},
          [](ParseTarget& t, const std::string&) {
              return setIf(t.options.smooth, std::optional(false));
          }},
@@ -178,18 +185,18 @@ const std::vector<OptionEntry>& optionEntries()
           "a number greater than 0",
           {},
           true,
-          false},
+          ""},
          [](ParseTarget& t, const std::string& text) {
              const std::optional<float> radius = parseFiniteFloat(text);
              return setIf(t.options.radius, radius && *radius > 0 ? radius : std::nullopt);
          }},
         {{"--mode", "MODE", "cube-map lookup: " + listed(MODE_WORDS) + "\n(default object)",
-          listed(MODE_WORDS), MODE_WORDS, true, true},
+          listed(MODE_WORDS), MODE_WORDS, true, "Cube-map mode"},
          [](ParseTarget& t, const std::string& text) {
              return setIf(t.options.cubemapMode, choice(text, MODE_WORDS, 1));
          }},
         {{"--draw", "STYLE", listed(DRAW_WORDS) + " (default fill)", listed(DRAW_WORDS), DRAW_WORDS,
-          true, true},
+          true, "Draw style"},
          [](ParseTarget& t, const std::string& text) {
              return setIf(t.options.drawMode, choice(text, DRAW_WORDS, 0));
          }},
@@ -199,7 +206,7 @@ const std::vector<OptionEntry>& optionEntries()
           "WIDTHxHEIGHT, each from 1 to " + std::to_string(ViewerOptions::MAX_WINDOW_SIZE),
           {},
           false,
-          false},
+          ""},
          [](ParseTarget& t, const std::string& text) { return setSize(t.options, text); }},
         {{"--distance",
           "D",
@@ -207,7 +214,7 @@ const std::vector<OptionEntry>& optionEntries()
           "a number",
           {},
           true,
-          false},
+          ""},
          [](ParseTarget& t, const std::string& text) {
              return setIf(t.options.distance, parseFiniteFloat(text));
          }},
@@ -217,15 +224,15 @@ const std::vector<OptionEntry>& optionEntries()
           "two numbers X,Y",
           {},
           true,
-          false},
+          ""},
          [](ParseTarget& t, const std::string& text) { return setAngles(t.options, text); }},
         {{"--projection", "NAME",
           "cube-to-sphere mapping (default equiangular):\n" + listed(projectionNames()),
-          listed(projectionNames()), projectionNames(), true, true},
+          listed(projectionNames()), projectionNames(), true, "Mapping"},
          [](ParseTarget& t, const std::string& text) {
              return setIf(t.options.projection, parseProjection(text));
          }},
-        {{"--area-view", "", "start in the area view, as after A", "", {}, true, true},
+        {{"--area-view", "", "start in the area view, as after A", "", {}, true, "Area view"},
          [](ParseTarget& t, const std::string&) { return t.options.areaView = true; }},
         {{"--comparison",
           "",
@@ -233,7 +240,7 @@ const std::vector<OptionEntry>& optionEntries()
           "",
           {},
           true,
-          true},
+          "Comparison"},
          [](ParseTarget& t, const std::string&) { return t.options.comparison = true; }},
         {{"--screenshot",
           "FILE.png",
@@ -242,7 +249,7 @@ const std::vector<OptionEntry>& optionEntries()
           "a file name ending in .png",
           {},
           false,
-          false},
+          ""},
          [](ParseTarget& t, const std::string& text) {
              return setIf(t.options.screenshot,
                           hasExtension(text, ".png") ? std::optional(text) : std::nullopt);
@@ -254,12 +261,12 @@ const std::vector<OptionEntry>& optionEntries()
           wholeNumbers(1, ViewerOptions::MAX_FRAMES),
           {},
           false,
-          false},
+          ""},
          [](ParseTarget& t, const std::string& text) {
              t.framesGiven = true;
              return setIf(t.options.frames, parseInteger(text, 1, ViewerOptions::MAX_FRAMES));
          }},
-        {{"--help", "", "show this text and exit", "", {}, false, false},
+        {{"--help", "", "show this text and exit", "", {}, false, ""},
          [](ParseTarget& t, const std::string&) { return t.options.help = true; }},
     };
     return entries;
@@ -382,9 +389,49 @@ std::string viewerOptionTableJson()
         json += std::string(json.size() > 1 ? "," : "") + "{\"name\":" + jsonString(spec.name) +
                 ",\"value\":" + jsonString(spec.valueName) + ",\"help\":" + jsonString(spec.help) +
                 ",\"choices\":[" + choices + "],\"page\":" + (spec.onPage ? "true" : "false") +
-                ",\"panel\":" + (spec.inPanel ? "true" : "false") + "}";
+                ",\"label\":" + jsonString(spec.panelLabel) + "}";
     }
     return json + "]";
+}
+
+static std::string numberText(double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// The word the table's option `name` takes for the choice `index`.
+static std::string choiceWord(const std::string& name, int index)
+{
+    return findOption(name)->spec.choices.at(size_t(index));
+}
+
+std::string panelStateJson(const ViewerOptions& state)
+{
+    std::vector<std::string> fields;
+    const auto add = [&fields](const std::string& name, const std::string& json) {
+        fields.push_back(jsonString(name) + ":" + json);
+    };
+    const auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+    if (state.subdivision)
+        add("--subdivision", jsonString(std::to_string(*state.subdivision)));
+    if (state.frontLongitude)
+        add("--front-longitude", jsonString(numberText(*state.frontLongitude)));
+    if (state.smooth)
+        add("--flat", flag(!*state.smooth));
+    if (state.cubemapMode)
+        add("--mode", jsonString(choiceWord("--mode", *state.cubemapMode - 1)));
+    if (state.drawMode)
+        add("--draw", jsonString(choiceWord("--draw", *state.drawMode)));
+    if (state.projection)
+        add("--projection", jsonString(projectionName(*state.projection)));
+    add("--area-view", flag(state.areaView));
+    add("--comparison", flag(state.comparison));
+    std::string json = "{";
+    for (const std::string& field : fields)
+        json += (json.size() > 1 ? "," : "") + field;
+    return json + "}";
 }
 
 std::string viewerUsage(const std::string& programName)

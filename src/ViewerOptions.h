@@ -61,14 +61,18 @@ struct ViewerOptionSpec
     std::string expected;             // what a bad value is told it needs; empty without value
     std::vector<std::string> choices; // the words it takes, when it takes one of a few
     bool onPage = false;              // the page takes it from its query string
-    bool inPanel = false;             // the page's panel has a control for it
+    std::string panelLabel;           // its label on the page's panel; empty when not there
 };
 
 // Every option, in the order of --help; "--help" itself last.
 const std::vector<ViewerOptionSpec>& viewerOptionTable();
 
-// The table as a JSON array of {name, value, help, choices, page, panel}, for the page.
+// The table as a JSON array of {name, value, help, choices, page, label}, for the page.
 std::string viewerOptionTableJson();
+
+// The values of the panel's options in `state`, as the page's controls show them:
+// {"--subdivision":"12","--flat":false,"--mode":"reflection",...}. Unset fields are left out.
+std::string panelStateJson(const ViewerOptions& state);
 
 // Parses the arguments after the program name. Options with a value take "--name value" or
 // "--name=value".
