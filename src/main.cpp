@@ -263,6 +263,7 @@ void runFrame()
     if (glfwWindowShouldClose(window)) {
         emscripten_cancel_main_loop();
         shutDown();
+        window = nullptr; // the panel's calls find no viewer from here on
         return;
     }
 #endif
@@ -453,6 +454,8 @@ void readWindowSizes()
 
 EM_BOOL pageResized(int, const EmscriptenUiEvent*, void*)
 {
+    if (!window)
+        return EM_FALSE; // Escape has released the GL objects
     readWindowSizes();
     sizesChanged();
     return EM_FALSE;
@@ -1455,6 +1458,8 @@ EMSCRIPTEN_KEEPALIVE const char* cubesphere_option_table()
 EMSCRIPTEN_KEEPALIVE const char* cubesphere_apply_option(const char* argument)
 {
     static std::string error;
+    if (!window)
+        return "";
     error = applyPanelOption(argument);
     tellPage();
     return error.c_str();
@@ -1462,7 +1467,8 @@ EMSCRIPTEN_KEEPALIVE const char* cubesphere_apply_option(const char* argument)
 
 EMSCRIPTEN_KEEPALIVE void cubesphere_press_key(int key)
 {
-    keyCallback(window, key, 0, GLFW_PRESS, 0);
+    if (window)
+        keyCallback(window, key, 0, GLFW_PRESS, 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void cubesphere_reset_view()
@@ -1489,6 +1495,10 @@ EMSCRIPTEN_KEEPALIVE void cubesphere_hand_picture(const char* name, const unsign
 // shown; otherwise the current map stays and the reason is on the console.
 EMSCRIPTEN_KEEPALIVE int cubesphere_open_handed()
 {
+    if (!window) {
+        handedPictures.clear();
+        return 0;
+    }
     std::vector<std::string> names;
     for (const auto& handed : handedPictures)
         names.push_back(handed.first);
