@@ -239,3 +239,21 @@ TEST(ViewerOptionTable, JsonListsEveryOptionWithItsChoices)
     EXPECT_EQ(json.front(), '[');
     EXPECT_EQ(json.back(), ']');
 }
+
+// The panel's state in the words its controls take: the mode counts from 1, the draw style
+// from 0, and smooth shading is shown as the --flat box left clear.
+TEST(ViewerOptionTable, PanelStateUsesTheOptionsWords)
+{
+    ViewerOptions state;
+    state.subdivision = 12;
+    state.frontLongitude = -37.5;
+    state.smooth = true;
+    state.cubemapMode = 2;
+    state.drawMode = 1;
+    state.projection = Projection::Cube;
+    state.comparison = true;
+    EXPECT_EQ(panelStateJson(state),
+              "{\"--subdivision\":\"12\",\"--front-longitude\":\"-37.5\",\"--flat\":false,"
+              "\"--mode\":\"reflection\",\"--draw\":\"wire\",\"--projection\":\"cube\","
+              "\"--area-view\":false,\"--comparison\":true}");
+}
