@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
 # The viewer as a web page: installs what is missing, builds the page into build/web/ and
 # serves it on http://127.0.0.1:8000/ until interrupted.
-#   scripts/web.sh           build, then serve
-#   scripts/web.sh --build   build only; the last line ends with the page's folder
-# The page takes the viewer's options from its query string: ?subdivision=12 is --subdivision=12.
+#   scripts/web.sh                 build, then serve
+#   scripts/web.sh --build         build only; the last line ends with the page's folder
+#   scripts/web.sh --serve-dir DIR build, then serve DIR's files beside the page's
+# The page takes the viewer's options from its query string: ?subdivision=12 is --subdivision=12,
+# and ?faces=earth.jpg opens that picture (with --serve-dir, one of DIR's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 serve=1
+serve_dir=
 case "${1:-}" in
 "") ;;
 --build) serve=0 ;;
+--serve-dir)
+  serve_dir=${2:-}
+  [ -d "$serve_dir" ] || {
+    echo "web: --serve-dir needs a folder, not '$serve_dir'" >&2
+    exit 2
+  }
+  serve_dir=$(cd "$serve_dir" && pwd)
+  ;;
 *)
-  sed -n '2,6s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,8s/^# \{0,1\}//p' "$0" >&2
   exit 2
   ;;
 esac
@@ -53,5 +64,14 @@ if [ "$serve" -eq 0 ]; then
   echo "The page is built in $PWD/build/web"
   exit 0
 fi
+root=build/web
+if [ -n "$serve_dir" ]; then
+  # One folder of links for the server: DIR's files, and the page's over any of the same name.
+  root=build/web-served
+  rm -rf "$root"
+  mkdir -p "$root"
+  ln -s "$serve_dir"/* "$root"/ 2>/dev/null || true
+  ln -sfn "$PWD"/build/web/* "$root"/
+fi
 echo "Serving the viewer on http://127.0.0.1:8000/ (Ctrl-C stops)"
-exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build/web
+exec python3 -m http.server 8000 --bind 127.0.0.1 --directory "$root"

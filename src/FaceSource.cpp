@@ -73,14 +73,21 @@ MadeFaces facesFromPicture(const std::string& path, const PictureSettings& setti
     Timer timer;
     faceset::FaceImage picture;
     const std::string problem = readPicture(path, picture);
-    if (!problem.empty()) {
-        // A picture that decodes but has the wrong shape was perhaps meant as one face.
-        const bool decoded = picture.status == faceset::FaceStatus::Loaded;
-        return refusal(path + ": " + problem + (decoded ? "; " + faceSetHint() : ""), picture.note);
-    }
+    if (picture.status != faceset::FaceStatus::Loaded)
+        return refusal(path + ": " + problem, picture.note);
+    return facesFromImage(picture, path, settings, timer);
+}
+
+MadeFaces facesFromImage(const faceset::FaceImage& picture, const std::string& name,
+                         const PictureSettings& settings, Timer& timer)
+{
+    const std::string problem = shapeProblem(picture.width, picture.height);
+    // A picture of the wrong shape was perhaps meant as one face.
+    if (!problem.empty())
+        return refusal(name + ": " + problem + "; " + faceSetHint(), picture.note);
     const int size = faceSizeFor(picture.width, settings);
     if (size > settings.maxFaceSize)
-        return refusal(path + ": faces of " + sizeText(size, size) +
+        return refusal(name + ": faces of " + sizeText(size, size) +
                            " are larger than the largest cube map of " +
                            sizeText(settings.maxFaceSize, settings.maxFaceSize),
                        picture.note);
@@ -98,7 +105,7 @@ MadeFaces facesFromPicture(const std::string& path, const PictureSettings& setti
         face.status = faceset::FaceStatus::Loaded;
     }
     std::ostringstream report;
-    report << "Made 6 faces of " << sizeText(size, size) << " from " << path << " ("
+    report << "Made 6 faces of " << sizeText(size, size) << " from " << name << " ("
            << sizeText(picture.width, picture.height) << ") in " << std::fixed
            << std::setprecision(2) << timer.getElapsedTime() << " s";
     made.report = report.str();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FaceSet.h"
+#include "Timer.h"
 
 namespace facesource {
 
@@ -56,6 +57,11 @@ struct MadeFaces
 
 // Reads the picture and makes its six faces, timing both.
 MadeFaces facesFromPicture(const std::string& path, const PictureSettings& settings);
+
+// The six faces of a picture already decoded (by a browser, say), named `name` in the messages;
+// the report's time is read from `timer`.
+MadeFaces facesFromImage(const faceset::FaceImage& picture, const std::string& name,
+                         const PictureSettings& settings, Timer& timer);
 
 // What a drop of files onto the window asks for: one path is taken as --faces takes it, six
 // files as one face set in any order.

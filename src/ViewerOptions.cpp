@@ -3,6 +3,7 @@
 #include "ViewerOptions.h"
 
 #include <algorithm>
+#include <sstream>
 #include <utility>
 
 #include "ArgumentScanner.h"
@@ -30,16 +31,254 @@ std::optional<int> choice(const std::string& word, const std::vector<std::string
     return first + int(found - words.begin());
 }
 
-// "equiangular, cube, ... or equal-area", from the one list of names.
-std::string projectionChoices()
+// What the parser fills in; --frames is only valid with --screenshot.
+struct ParseTarget
+{
+    ViewerOptions options;
+    bool framesGiven = false;
+};
+
+// Sets the option from `text` (empty for an option without a value); false when it is invalid.
+using Setter = bool (*)(ParseTarget&, const std::string&);
+
+struct OptionEntry
+{
+    ViewerOptionSpec spec;
+    Setter set;
+};
+
+template <typename Target, typename T> bool setIf(Target& target, std::optional<T> value)
+{
+    if (value)
+        target = *value;
+    return bool(value);
+}
+
+bool setSize(ViewerOptions& options, const std::string& text)
+{
+    const auto parts = splitAt(text, 'x');
+    if (!parts)
+        return false;
+    const std::optional<int> width = parseInteger(parts->first, 1, ViewerOptions::MAX_WINDOW_SIZE);
+    const std::optional<int> height =
+        parseInteger(parts->second, 1, ViewerOptions::MAX_WINDOW_SIZE);
+    if (!width || !height)
+        return false;
+    options.windowWidth = width;
+    options.windowHeight = height;
+    return true;
+}
+
+bool setAngles(ViewerOptions& options, const std::string& text)
+{
+    const auto parts = splitAt(text, ',');
+    if (!parts)
+        return false;
+    const std::optional<float> x = parseFiniteFloat(parts->first);
+    const std::optional<float> y = parseFiniteFloat(parts->second);
+    if (!x || !y)
+        return false;
+    options.angleX = x;
+    options.angleY = y;
+    return true;
+}
+
+std::string wholeNumbers(int from, int to)
+{
+    return "a whole number from " + std::to_string(from) + " to " + std::to_string(to);
+}
+
+// "a, b or c"
+std::string listed(const std::vector<std::string>& words)
 {
     std::string text;
-    for (int k = 0; k < PROJECTION_COUNT; ++k) {
+    for (size_t k = 0; k < words.size(); ++k) {
         if (k > 0)
-            text += k + 1 < PROJECTION_COUNT ? ", " : " or ";
-        text += projectionName(PROJECTIONS[k]);
+            text += k + 1 < words.size() ? ", " : " or ";
+        text += words[k];
     }
     return text;
+}
+
+std::vector<std::string> projectionNames()
+{
+    std::vector<std::string> names;
+    for (const Projection projection : PROJECTIONS)
+        names.push_back(projectionName(projection));
+    return names;
+}
+
+const std::vector<std::string> MODE_WORDS = {"object", "reflection", "refraction"};
+const std::vector<std::string> DRAW_WORDS = {"fill", "wire", "points"};
+
+// The options in the order of --help. Each line: name, value name, help, what a bad value
+// needs, the choices, on the page, the panel's label, then how its value is set.
+const std::vector<OptionEntry>& optionEntries()
+{
+    static const std::vector<OptionEntry> entries = {
+        {{"--faces",
+          "PATH",
+          "the six cube-map faces: a folder holding one set named\n"
+          "earth_cubemap0..5, posx negx posy negy posz negz or\n"
+          "px nx py ny pz nz, or a prefix P for P0 to P5; each face\n"
+          ".bmp, .png or .jpg, in the order +X -X +Y -Y +Z -Z.\n"
+          "Or one longitude-latitude picture (PNG, JPEG or BMP,\n"
+          "twice as wide as high), made into six faces on load",
+          "a folder, a face-file prefix or a picture",
+          {},
+          true,
+          "Picture"},
+         [](ParseTarget& t, const std::string& text) {
+             return setIf(t.options.faces, text.empty() ? std::nullopt : std::optional(text));
+         }},
+        {{"--front-longitude",
+          "D",
+          "the longitude a picture's faces show on the side facing\n"
+          "the viewer at the start, in degrees (default 0)",
+          "a number of degrees",
+          {},
+          true,
+          "Front longitude"},
+         [](ParseTarget& t, const std::string& text) {
+             return setIf(t.options.frontLongitude, parseFiniteDouble(text));
+         }},
+        {{"--face-size",
+          "N",
+          "a picture's face edge, 1 to " + std::to_string(facesource::MAX_FACE_SIZE) +
+              " (default: its width / 4\n"
+              "rounded down to a power of two, at most the largest\n"
+              "cube map the GL driver takes)",
+          wholeNumbers(1, facesource::MAX_FACE_SIZE),
+          {},
+          true,
+          ""},
+         [](ParseTarget& t, const std::string& text) {
+             return setIf(t.options.faceSize, parseInteger(text, 1, facesource::MAX_FACE_SIZE));
+         }},
+        {{"--subdivision",
+          "N",
+          "grid cells along each cube-face edge, 0 to " +
+              std::to_string(ViewerOptions::MAX_SUBDIVISION) +
+              " (default 40;\n"
+              "0 draws as 1)",
+          wholeNumbers(0, ViewerOptions::MAX_SUBDIVISION),
+          {},
+          true,
+          "Subdivision"},
+         [](ParseTarget& t, const std::string& text) {
+             return setIf(t.options.subdivision,
+                          parseInteger(text, 0, ViewerOptions::MAX_SUBDIVISION));
+         }},
+        {{"--flat",
+          "",
+          "one normal per grid cell instead of smooth shading",
+          "",
+          {},
+          true,
+          "Flat shading"},
+         [](ParseTarget& t, const std::string&) {
+             return setIf(t.options.smooth, std::optional(false));
+         }},
+        {{"--radius",
+          "R",
+          "radius of the sphere, greater than 0 (default 1)",
+          "a number greater than 0",
+          {},
+          true,
+          ""},
+         [](ParseTarget& t, const std::string& text) {
+             const std::optional<float> radius = parseFiniteFloat(text);
+             return setIf(t.options.radius, radius && *radius > 0 ? radius : std::nullopt);
+         }},
+        {{"--mode", "MODE", "cube-map lookup: " + listed(MODE_WORDS) + "\n(default object)",
+          listed(MODE_WORDS), MODE_WORDS, true, "Cube-map mode"},
+         [](ParseTarget& t, const std::string& text) {
+             return setIf(t.options.cubemapMode, choice(text, MODE_WORDS, 1));
+         }},
+        {{"--draw", "STYLE", listed(DRAW_WORDS) + " (default fill)", listed(DRAW_WORDS), DRAW_WORDS,
+          true, "Draw style"},
+         [](ParseTarget& t, const std::string& text) {
+             return setIf(t.options.drawMode, choice(text, DRAW_WORDS, 0));
+         }},
+        {{"--size",
+          "WxH",
+          "window size (default 800x800)",
+          "WIDTHxHEIGHT, each from 1 to " + std::to_string(ViewerOptions::MAX_WINDOW_SIZE),
+          {},
+          false,
+          ""},
+         [](ParseTarget& t, const std::string& text) { return setSize(t.options, text); }},
+        {{"--distance",
+          "D",
+          "camera distance from the centre (default 3)",
+          "a number",
+          {},
+          true,
+          ""},
+         [](ParseTarget& t, const std::string& text) {
+             return setIf(t.options.distance, parseFiniteFloat(text));
+         }},
+        {{"--angles",
+          "X,Y",
+          "camera angles about the X and Y axes in degrees (default 0,0)",
+          "two numbers X,Y",
+          {},
+          true,
+          ""},
+         [](ParseTarget& t, const std::string& text) { return setAngles(t.options, text); }},
+        {{"--projection", "NAME",
+          "cube-to-sphere mapping (default equiangular):\n" + listed(projectionNames()),
+          listed(projectionNames()), projectionNames(), true, "Mapping"},
+         [](ParseTarget& t, const std::string& text) {
+             return setIf(t.options.projection, parseProjection(text));
+         }},
+        {{"--area-view", "", "start in the area view, as after A", "", {}, true, "Area view"},
+         [](ParseTarget& t, const std::string&) { return t.options.areaView = true; }},
+        {{"--comparison",
+          "",
+          "start in the comparison of the mappings, as after C",
+          "",
+          {},
+          true,
+          "Comparison"},
+         [](ParseTarget& t, const std::string&) { return t.options.comparison = true; }},
+        {{"--screenshot",
+          "FILE.png",
+          "draw, save the window's picture to FILE.png and exit,\n"
+          "without showing the window",
+          "a file name ending in .png",
+          {},
+          false,
+          ""},
+         [](ParseTarget& t, const std::string& text) {
+             return setIf(t.options.screenshot,
+                          hasExtension(text, ".png") ? std::optional(text) : std::nullopt);
+         }},
+        {{"--frames",
+          "N",
+          "frames drawn before the screenshot, 1 to " + std::to_string(ViewerOptions::MAX_FRAMES) +
+              " (default " + std::to_string(ViewerOptions::DEFAULT_SCREENSHOT_FRAMES) + ")",
+          wholeNumbers(1, ViewerOptions::MAX_FRAMES),
+          {},
+          false,
+          ""},
+         [](ParseTarget& t, const std::string& text) {
+             t.framesGiven = true;
+             return setIf(t.options.frames, parseInteger(text, 1, ViewerOptions::MAX_FRAMES));
+         }},
+        {{"--help", "", "show this text and exit", "", {}, false, ""},
+         [](ParseTarget& t, const std::string&) { return t.options.help = true; }},
+    };
+    return entries;
+}
+
+const OptionEntry* findOption(const std::string& name)
+{
+    const std::string longName = name == "-h" ? "--help" : name;
+    for (const OptionEntry& entry : optionEntries())
+        if (entry.spec.name == longName)
+            return &entry;
+    return nullptr;
 }
 
 class Parser
@@ -51,173 +290,76 @@ public:
     {
         while (!scan.done())
             handle(scan.next());
-        if (framesGiven && !options.screenshot)
+        if (target.framesGiven && !target.options.screenshot)
             fail("option '--frames' needs --screenshot");
-        if (options.help) {
+        if (target.options.help) {
             ViewerOptions helpOnly;
             helpOnly.help = true;
             return {helpOnly, ""};
         }
-        return {options, scan.error()};
+        return {target.options, scan.error()};
     }
 
 private:
     void handle(const ArgumentScanner::Argument& arg)
     {
         const std::string& name = arg.name;
-        if (name == "-h" || name == "--help") {
-            options.help = true;
-        } else if (name == "--flat" || name == "--area-view" || name == "--comparison") {
-            if (arg.inlineValue)
+        const OptionEntry* option = findOption(name);
+        if (!option) {
+            fail(name.size() > 1 && name[0] == '-' ? "unknown option '" + name + "'"
+                                                   : "unexpected argument '" + name + "'");
+        } else if (option->spec.valueName.empty()) {
+            if (arg.inlineValue && option->spec.name != "--help")
                 fail("option '" + name + "' takes no value");
-            setFlag(name);
-        } else if (isValueOption(name)) {
-            withValue(arg);
-        } else if (name.size() > 1 && name[0] == '-') {
-            fail("unknown option '" + name + "'");
+            else
+                option->set(target, "");
         } else {
-            fail("unexpected argument '" + name + "'");
+            withValue(arg, *option);
         }
     }
 
-    void setFlag(const std::string& name)
+    void withValue(const ArgumentScanner::Argument& arg, const OptionEntry& option)
     {
-        if (name == "--flat")
-            options.smooth = false;
-        else if (name == "--area-view")
-            options.areaView = true;
-        else
-            options.comparison = true;
-    }
-
-    static bool isValueOption(const std::string& name)
-    {
-        static const std::vector<std::string> names = {"--faces",      "--front-longitude",
-                                                       "--face-size",  "--subdivision",
-                                                       "--radius",     "--mode",
-                                                       "--draw",       "--size",
-                                                       "--distance",   "--angles",
-                                                       "--screenshot", "--frames",
-                                                       "--projection"};
-        return std::find(names.begin(), names.end(), name) != names.end();
-    }
-
-    void withValue(const ArgumentScanner::Argument& option)
-    {
-        const std::optional<std::string> text = scan.value(option);
-        if (text && !setValue(option.name, *text))
-            fail("option '" + option.name + "' needs " + expected(option.name) + ", not '" + *text +
+        const std::optional<std::string> text = scan.value(arg);
+        if (text && !option.set(target, *text))
+            fail("option '" + arg.name + "' needs " + option.spec.expected + ", not '" + *text +
                  "'");
-    }
-
-    // False when `text` is not a valid value of option `name`.
-    bool setValue(const std::string& name, const std::string& text)
-    {
-        if (name == "--faces")
-            return setIf(options.faces, text.empty() ? std::nullopt : std::optional(text));
-        if (name == "--front-longitude")
-            return setIf(options.frontLongitude, parseFiniteDouble(text));
-        if (name == "--face-size")
-            return setIf(options.faceSize, parseInteger(text, 1, facesource::MAX_FACE_SIZE));
-        if (name == "--subdivision")
-            return setIf(options.subdivision,
-                         parseInteger(text, 0, ViewerOptions::MAX_SUBDIVISION));
-        if (name == "--radius") {
-            const std::optional<float> radius = parseFiniteFloat(text);
-            return setIf(options.radius, radius && *radius > 0 ? radius : std::nullopt);
-        }
-        if (name == "--mode")
-            return setIf(options.cubemapMode,
-                         choice(text, {"object", "reflection", "refraction"}, 1));
-        if (name == "--draw")
-            return setIf(options.drawMode, choice(text, {"fill", "wire", "points"}, 0));
-        if (name == "--size")
-            return setSize(text);
-        if (name == "--distance")
-            return setIf(options.distance, parseFiniteFloat(text));
-        if (name == "--angles")
-            return setAngles(text);
-        if (name == "--projection")
-            return setIf(options.projection, parseProjection(text));
-        if (name == "--screenshot")
-            return setIf(options.screenshot,
-                         hasExtension(text, ".png") ? std::optional(text) : std::nullopt);
-        framesGiven = true;
-        return setIf(options.frames, parseInteger(text, 1, ViewerOptions::MAX_FRAMES));
-    }
-
-    template <typename T, typename Target> static bool setIf(Target& target, std::optional<T> value)
-    {
-        if (value)
-            target = *value;
-        return bool(value);
-    }
-
-    bool setSize(const std::string& text)
-    {
-        const auto parts = splitAt(text, 'x');
-        if (!parts)
-            return false;
-        const std::optional<int> width =
-            parseInteger(parts->first, 1, ViewerOptions::MAX_WINDOW_SIZE);
-        const std::optional<int> height =
-            parseInteger(parts->second, 1, ViewerOptions::MAX_WINDOW_SIZE);
-        if (!width || !height)
-            return false;
-        options.windowWidth = width;
-        options.windowHeight = height;
-        return true;
-    }
-
-    bool setAngles(const std::string& text)
-    {
-        const auto parts = splitAt(text, ',');
-        if (!parts)
-            return false;
-        const std::optional<float> x = parseFiniteFloat(parts->first);
-        const std::optional<float> y = parseFiniteFloat(parts->second);
-        if (!x || !y)
-            return false;
-        options.angleX = x;
-        options.angleY = y;
-        return true;
-    }
-
-    static std::string expected(const std::string& name)
-    {
-        if (name == "--faces")
-            return "a folder, a face-file prefix or a picture";
-        if (name == "--front-longitude")
-            return "a number of degrees";
-        if (name == "--face-size")
-            return "a whole number from 1 to " + std::to_string(facesource::MAX_FACE_SIZE);
-        if (name == "--subdivision")
-            return "a whole number from 0 to " + std::to_string(ViewerOptions::MAX_SUBDIVISION);
-        if (name == "--radius")
-            return "a number greater than 0";
-        if (name == "--mode")
-            return "object, reflection or refraction";
-        if (name == "--draw")
-            return "fill, wire or points";
-        if (name == "--size")
-            return "WIDTHxHEIGHT, each from 1 to " + std::to_string(ViewerOptions::MAX_WINDOW_SIZE);
-        if (name == "--distance")
-            return "a number";
-        if (name == "--angles")
-            return "two numbers X,Y";
-        if (name == "--projection")
-            return projectionChoices();
-        if (name == "--screenshot")
-            return "a file name ending in .png";
-        return "a whole number from 1 to " + std::to_string(ViewerOptions::MAX_FRAMES);
     }
 
     void fail(const std::string& message) { scan.fail(message); }
 
     ArgumentScanner scan;
-    ViewerOptions options;
-    bool framesGiven = false;
+    ParseTarget target;
 };
+
+// "  --subdivision N       grid cells ...", the help's later lines under its first.
+std::string usageLines(const ViewerOptionSpec& spec)
+{
+    constexpr size_t NAME_WIDTH = 22;
+    std::string label = spec.name == "--help" ? "-h, --help" : spec.name;
+    if (!spec.valueName.empty())
+        label += " " + spec.valueName;
+    std::string text =
+        "  " + label + std::string(NAME_WIDTH - std::min(label.size(), NAME_WIDTH - 1), ' ');
+    for (const char c : spec.help)
+        text += c == '\n' ? "\n" + std::string(NAME_WIDTH + 2, ' ') : std::string(1, c);
+    return text + "\n";
+}
+
+// `text` as a JSON string.
+std::string jsonString(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += std::string("\\") + c;
+        else if (c == '\n')
+            quoted += ' ';
+        else
+            quoted += c;
+    }
+    return quoted + "\"";
+}
 
 } // namespace
 
@@ -226,8 +368,77 @@ ParsedViewerOptions parseViewerOptions(const std::vector<std::string>& args)
     return Parser(args).run();
 }
 
+const std::vector<ViewerOptionSpec>& viewerOptionTable()
+{
+    static const std::vector<ViewerOptionSpec> specs = [] {
+        std::vector<ViewerOptionSpec> list;
+        for (const OptionEntry& entry : optionEntries())
+            list.push_back(entry.spec);
+        return list;
+    }();
+    return specs;
+}
+
+std::string viewerOptionTableJson()
+{
+    std::string json = "[";
+    for (const ViewerOptionSpec& spec : viewerOptionTable()) {
+        std::string choices;
+        for (const std::string& word : spec.choices)
+            choices += (choices.empty() ? "" : ",") + jsonString(word);
+        json += std::string(json.size() > 1 ? "," : "") + "{\"name\":" + jsonString(spec.name) +
+                ",\"value\":" + jsonString(spec.valueName) + ",\"help\":" + jsonString(spec.help) +
+                ",\"choices\":[" + choices + "],\"page\":" + (spec.onPage ? "true" : "false") +
+                ",\"label\":" + jsonString(spec.panelLabel) + "}";
+    }
+    return json + "]";
+}
+
+static std::string numberText(double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// The word the table's option `name` takes for the choice `index`.
+static std::string choiceWord(const std::string& name, int index)
+{
+    return findOption(name)->spec.choices.at(size_t(index));
+}
+
+std::string panelStateJson(const ViewerOptions& state)
+{
+    std::vector<std::string> fields;
+    const auto add = [&fields](const std::string& name, const std::string& json) {
+        fields.push_back(jsonString(name) + ":" + json);
+    };
+    const auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+    if (state.subdivision)
+        add("--subdivision", jsonString(std::to_string(*state.subdivision)));
+    if (state.frontLongitude)
+        add("--front-longitude", jsonString(numberText(*state.frontLongitude)));
+    if (state.smooth)
+        add("--flat", flag(!*state.smooth));
+    if (state.cubemapMode)
+        add("--mode", jsonString(choiceWord("--mode", *state.cubemapMode - 1)));
+    if (state.drawMode)
+        add("--draw", jsonString(choiceWord("--draw", *state.drawMode)));
+    if (state.projection)
+        add("--projection", jsonString(projectionName(*state.projection)));
+    add("--area-view", flag(state.areaView));
+    add("--comparison", flag(state.comparison));
+    std::string json = "{";
+    for (const std::string& field : fields)
+        json += (json.size() > 1 ? "," : "") + field;
+    return json + "}";
+}
+
 std::string viewerUsage(const std::string& programName)
 {
+    std::string options;
+    for (const ViewerOptionSpec& spec : viewerOptionTable())
+        options += usageLines(spec);
     return "Usage: " + programName +
            " [options]\n"
            "\n"
@@ -235,45 +446,8 @@ std::string viewerUsage(const std::string& programName)
            "earth_cubemap0.bmp to earth_cubemap5.bmp from the working directory.\n"
            "Each option sets the start value of what the keys and the mouse change.\n"
            "\n"
-           "Options:\n"
-           "  --faces PATH          the six cube-map faces: a folder holding one set named\n"
-           "                        earth_cubemap0..5, posx negx posy negy posz negz or\n"
-           "                        px nx py ny pz nz, or a prefix P for P0 to P5; each face\n"
-           "                        .bmp, .png or .jpg, in the order +X -X +Y -Y +Z -Z.\n"
-           "                        Or one longitude-latitude picture (PNG, JPEG or BMP,\n"
-           "                        twice as wide as high), made into six faces on load\n"
-           "  --front-longitude D   the longitude a picture's faces show on the side facing\n"
-           "                        the viewer at the start, in degrees (default 0)\n"
-           "  --face-size N         a picture's face edge, 1 to " +
-           std::to_string(facesource::MAX_FACE_SIZE) +
-           " (default: its width / 4\n"
-           "                        rounded down to a power of two, at most the largest\n"
-           "                        cube map the GL driver takes)\n"
-           "  --subdivision N       grid cells along each cube-face edge, 0 to " +
-           std::to_string(ViewerOptions::MAX_SUBDIVISION) +
-           " (default 40;\n"
-           "                        0 draws as 1)\n"
-           "  --flat                one normal per grid cell instead of smooth shading\n"
-           "  --radius R            radius of the sphere, greater than 0 (default 1)\n"
-           "  --mode MODE           cube-map lookup: object, reflection or refraction\n"
-           "                        (default object)\n"
-           "  --draw STYLE          fill, wire or points (default fill)\n"
-           "  --size WxH            window size (default 800x800)\n"
-           "  --distance D          camera distance from the centre (default 3)\n"
-           "  --angles X,Y          camera angles about the X and Y axes in degrees (default 0,0)\n"
-           "  --projection NAME     cube-to-sphere mapping (default equiangular):\n"
-           "                        " +
-           projectionChoices() +
-           "\n"
-           "  --area-view           start in the area view, as after A\n"
-           "  --comparison          start in the comparison of the mappings, as after C\n"
-           "  --screenshot FILE.png draw, save the window's picture to FILE.png and exit,\n"
-           "                        without showing the window\n"
-           "  --frames N            frames drawn before the screenshot, 1 to " +
-           std::to_string(ViewerOptions::MAX_FRAMES) + " (default " +
-           std::to_string(ViewerOptions::DEFAULT_SCREENSHOT_FRAMES) +
-           ")\n"
-           "  -h, --help            show this text and exit\n"
+           "Options:\n" +
+           options +
            "\n"
            "Keys: Space subdivision, S smooth/flat, D fill/wire/points, M cube-map mode,\n"
            "P next mapping, A area view, C comparison of the mappings, Escape quit.\n"

@@ -51,6 +51,29 @@ struct ParsedViewerOptions
     std::string error; // one line; empty when the arguments are valid
 };
 
+// One of the viewer's options, declared once in the table below: the command-line parser,
+// --help, the page's query string and the page's panel all read it.
+struct ViewerOptionSpec
+{
+    std::string name;                 // "--subdivision"
+    std::string valueName;            // "N" in --help; empty for an option that takes no value
+    std::string help;                 // its --help text, with a newline between lines
+    std::string expected;             // what a bad value is told it needs; empty without value
+    std::vector<std::string> choices; // the words it takes, when it takes one of a few
+    bool onPage = false;              // the page takes it from its query string
+    std::string panelLabel;           // its label on the page's panel; empty when not there
+};
+
+// Every option, in the order of --help; "--help" itself last.
+const std::vector<ViewerOptionSpec>& viewerOptionTable();
+
+// The table as a JSON array of {name, value, help, choices, page, label}, for the page.
+std::string viewerOptionTableJson();
+
+// The values of the panel's options in `state`, as the page's controls show them:
+// {"--subdivision":"12","--flat":false,"--mode":"reflection",...}. Unset fields are left out.
+std::string panelStateJson(const ViewerOptions& state);
+
 // Parses the arguments after the program name. Options with a value take "--name value" or
 // "--name=value".
 ParsedViewerOptions parseViewerOptions(const std::vector<std::string>& args);

@@ -8,13 +8,17 @@
 #include <emscripten/html5.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AreaColours.h"
 #include "BitmapFontData.h"
@@ -139,6 +143,12 @@ static void refreshViews();
 static void releaseViews();
 static void showViewInfo(float y);
 static std::array<ComparisonPanel, PROJECTION_COUNT> comparisonLayout();
+static bool replaceCubemap(GLuint id);
+#ifdef __EMSCRIPTEN__
+static void tellPage();
+// Where reset view takes the camera: the start values, with the options.
+static float startDistance, startAngleX, startAngleY;
+#endif
 
 int main(int argc, char** argv)
 {
@@ -157,6 +167,11 @@ int main(int argc, char** argv)
     applyMeshOptions(options);
     initSharedMem();
     applyViewOptions(options);
+#ifdef __EMSCRIPTEN__
+    startDistance = cameraDistance;
+    startAngleX = cameraAngleX;
+    startAngleY = cameraAngleY;
+#endif
 
     glfwInit(); // a failure shows up as a failed window creation below
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -229,6 +244,7 @@ int main(int argc, char** argv)
     checkGlError("toPerspective");
 
 #ifdef __EMSCRIPTEN__
+    tellPage();
     // The browser calls runFrame once per displayed frame, already in step with the display, and
     // main does not return: the page lives on until Escape ends the loop in runFrame.
     emscripten_set_main_loop(runFrame, 0, true);
@@ -249,6 +265,7 @@ void runFrame()
     if (glfwWindowShouldClose(window)) {
         emscripten_cancel_main_loop();
         shutDown();
+        window = nullptr; // the panel's calls find no viewer from here on
         return;
     }
 #endif
@@ -439,6 +456,8 @@ void readWindowSizes()
 
 EM_BOOL pageResized(int, const EmscriptenUiEvent*, void*)
 {
+    if (!window)
+        return EM_FALSE; // Escape has released the GL objects
     readWindowSizes();
     sizesChanged();
     return EM_FALSE;
@@ -848,6 +867,9 @@ void keyCallback(GLFWwindow*, int key, int, int action, int)
         break;
     default: break;
     }
+#ifdef __EMSCRIPTEN__
+    tellPage();
+#endif
 }
 
 void mouseButtonCallback(GLFWwindow*, int button, int action, int)
@@ -897,13 +919,21 @@ void dropCallback(GLFWwindow*, int count, const char** paths)
         id = loadFacesFrom(dropped.facesPath);
     else
         id = loadCubemapFaces(dropped.files);
+    replaceCubemap(id);
+}
+
+// The new cube map `id` in place of the current one; 0 keeps the current one. True when
+// replaced.
+static bool replaceCubemap(GLuint id)
+{
     if (!id) {
         std::cout << "Kept the current cube map" << std::endl;
-        return;
+        return false;
     }
     glDeleteTextures(1, &texId);
     texId = id;
     std::cout << "Loaded a cubemap texture" << std::endl;
+    return true;
 }
 
 ///////////////////////////////////////////////////////////////////////////////
@@ -1341,3 +1371,169 @@ static void showViewInfo(float y)
         bmFont.drawText(float(layout.textX), float(layout.textY), AREA_SCALE_TEXT);
     }
 }
+
+#ifdef __EMSCRIPTEN__
+///////////////////////////////////////////////////////////////////////////////
+// the page's panel and the visitor's pictures, which the browser decodes
+///////////////////////////////////////////////////////////////////////////////
+// What the panel shows, in the options' terms.
+static ViewerOptions panelState()
+{
+    ViewerOptions state;
+    state.subdivision = subdivision;
+    state.frontLongitude = pictureSettings.frontLongitude;
+    state.smooth = sphere.getSmooth();
+    state.cubemapMode = cubemapMode;
+    state.drawMode = drawMode;
+    state.projection = sphere.getProjection();
+    state.areaView = areaView;
+    state.comparison = comparisonView;
+    return state;
+}
+
+// Keeps the panel in step after a key or a panel change.
+static void tellPage()
+{
+    EM_ASM(
+        {
+            if (Module.viewerState)
+                Module.viewerState(UTF8ToString($0));
+        },
+        panelStateJson(panelState()).c_str());
+}
+
+// The pictures handed over since the last open, by file name, and the last picture opened, which
+// a new front longitude makes into faces again.
+static std::vector<std::pair<std::string, faceset::FaceImage>> handedPictures;
+static std::optional<std::pair<std::string, faceset::FaceImage>> shownPicture;
+
+static GLuint cubemapOfPicture(const std::string& name, const faceset::FaceImage& picture)
+{
+    facesource::PictureSettings settings = pictureSettings;
+    settings.maxFaceSize = std::min(settings.maxFaceSize, largestCubeMap());
+    Timer timer;
+    const facesource::MadeFaces made = facesource::facesFromImage(picture, name, settings, timer);
+    if (!made.error.empty()) {
+        std::cout << "[ERROR] Failed to read " << made.error << std::endl;
+        return 0;
+    }
+    std::cout << made.report << std::endl;
+    return uploadCubemap(made.faces);
+}
+
+// The six handed pictures as a face set, ordered by their names.
+static GLuint cubemapOfHandedFaces(const std::vector<std::string>& names)
+{
+    const facesource::DroppedFaces dropped = facesource::planDrop(names);
+    if (!dropped.error.empty()) {
+        std::cout << "[ERROR] " << dropped.error << std::endl;
+        return 0;
+    }
+    std::array<faceset::FaceImage, faceset::FACE_COUNT> faces;
+    for (int k = 0; k < faceset::FACE_COUNT; ++k)
+        for (auto& [name, image] : handedPictures)
+            if (name == dropped.files[k])
+                faces[k] = std::move(image);
+    return facesFit(faces, dropped.files) ? uploadCubemap(faces) : 0;
+}
+
+// The panel's change of one option, "--name=value"; an empty text, or the parser's message.
+static std::string applyPanelOption(const std::string& argument)
+{
+    const ParsedViewerOptions parsed = parseViewerOptions({argument});
+    if (!parsed.error.empty())
+        return parsed.error;
+    const ViewerOptions& o = parsed.options;
+    if (o.subdivision) {
+        subdivision = *o.subdivision;
+        sphere.setSubdivision(subdivision);
+    }
+    if (o.projection)
+        sphere.setProjection(*o.projection);
+    if (o.subdivision || o.projection)
+        meshChanged();
+    if (o.drawMode) {
+        drawMode = *o.drawMode;
+        applyDrawMode();
+    }
+    cubemapMode = o.cubemapMode.value_or(cubemapMode);
+    if (o.frontLongitude) {
+        pictureSettings.frontLongitude = *o.frontLongitude;
+        if (shownPicture)
+            replaceCubemap(cubemapOfPicture(shownPicture->first, shownPicture->second));
+    }
+    return "";
+}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* cubesphere_option_table()
+{
+    static const std::string json = viewerOptionTableJson();
+    return json.c_str();
+}
+
+// Empty when the option is applied, else why not; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* cubesphere_apply_option(const char* argument)
+{
+    static std::string error;
+    if (!window)
+        return "";
+    error = applyPanelOption(argument);
+    tellPage();
+    return error.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void cubesphere_press_key(int key)
+{
+    if (window)
+        keyCallback(window, key, 0, GLFW_PRESS, 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void cubesphere_reset_view()
+{
+    cameraDistance = startDistance;
+    cameraAngleX = startAngleX;
+    cameraAngleY = startAngleY;
+}
+
+// One picture the browser decoded: tightly packed RGBA rows, top row first.
+EMSCRIPTEN_KEEPALIVE void cubesphere_hand_picture(const char* name, const unsigned char* rgba,
+                                                  int width, int height)
+{
+    faceset::FaceImage image;
+    image.width = width;
+    image.height = height;
+    image.channels = 4;
+    image.pixels.assign(rgba, rgba + size_t(width) * height * 4);
+    image.status = faceset::FaceStatus::Loaded;
+    handedPictures.emplace_back(name, std::move(image));
+}
+
+// The handed pictures as the cube map: one longitude-latitude picture or six faces. True when
+// shown; otherwise the current map stays and the reason is on the console.
+EMSCRIPTEN_KEEPALIVE int cubesphere_open_handed()
+{
+    if (!window) {
+        handedPictures.clear();
+        return 0;
+    }
+    std::vector<std::string> names;
+    for (const auto& handed : handedPictures)
+        names.push_back(handed.first);
+    GLuint id = 0;
+    if (names.size() == 1) {
+        id = cubemapOfPicture(names[0], handedPictures[0].second);
+        if (id)
+            shownPicture = std::move(handedPictures[0]);
+    } else {
+        id = cubemapOfHandedFaces(names);
+        if (id)
+            shownPicture.reset();
+    }
+    handedPictures.clear();
+    return replaceCubemap(id);
+}
+
+} // extern "C"
+#endif

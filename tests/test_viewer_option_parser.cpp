@@ -201,3 +201,59 @@ TEST(ViewerOptionParser, UsageNamesEveryOption)
 }
 
 } // namespace
+
+// The table drives the parser and --help: each of its options is in the usage with its value
+// name, each is taken by the parser, and a bad value is told what the table says it needs.
+TEST(ViewerOptionTable, EveryOptionIsInTheUsageAndTheParser)
+{
+    const std::string usage = viewerUsage("cubesphere");
+    for (const ViewerOptionSpec& spec : viewerOptionTable()) {
+        const std::string label =
+            spec.valueName.empty() ? spec.name + " " : spec.name + " " + spec.valueName + " ";
+        EXPECT_NE(usage.find(label), std::string::npos) << spec.name;
+        if (spec.valueName.empty()) {
+            EXPECT_EQ(parseViewerOptions({spec.name}).error, "") << spec.name;
+            continue;
+        }
+        if (spec.name == "--faces")
+            continue; // any word names a path
+        EXPECT_EQ(parseViewerOptions({spec.name + "=?"}).error,
+                  "option '" + spec.name + "' needs " + spec.expected + ", not '?'");
+        for (const std::string& word : spec.choices)
+            EXPECT_EQ(parseViewerOptions({spec.name, word}).error, "") << spec.name << " " << word;
+    }
+}
+
+// The page reads the same table as JSON: every option once, in order, with its choices.
+TEST(ViewerOptionTable, JsonListsEveryOptionWithItsChoices)
+{
+    const std::string json = viewerOptionTableJson();
+    size_t at = 0;
+    for (const ViewerOptionSpec& spec : viewerOptionTable()) {
+        at = json.find("{\"name\":\"" + spec.name + "\"", at);
+        ASSERT_NE(at, std::string::npos) << spec.name;
+    }
+    EXPECT_NE(json.find("\"choices\":[\"object\",\"reflection\",\"refraction\"]"),
+              std::string::npos);
+    EXPECT_NE(json.find("\"name\":\"--subdivision\",\"value\":\"N\""), std::string::npos);
+    EXPECT_EQ(json.front(), '[');
+    EXPECT_EQ(json.back(), ']');
+}
+
+// The panel's state in the words its controls take: the mode counts from 1, the draw style
+// from 0, and smooth shading is shown as the --flat box left clear.
+TEST(ViewerOptionTable, PanelStateUsesTheOptionsWords)
+{
+    ViewerOptions state;
+    state.subdivision = 12;
+    state.frontLongitude = -37.5;
+    state.smooth = true;
+    state.cubemapMode = 2;
+    state.drawMode = 1;
+    state.projection = Projection::Cube;
+    state.comparison = true;
+    EXPECT_EQ(panelStateJson(state),
+              "{\"--subdivision\":\"12\",\"--front-longitude\":\"-37.5\",\"--flat\":false,"
+              "\"--mode\":\"reflection\",\"--draw\":\"wire\",\"--projection\":\"cube\","
+              "\"--area-view\":false,\"--comparison\":true}");
+}

@@ -195,6 +195,14 @@ class Page {
     await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
   }
 
+  // Gives the file input matched by `selector` these files, as a visitor's choice would.
+  async setFileInputFiles(selector, files) {
+    const { root } = await this.send('DOM.getDocument', {});
+    const { nodeId } = await this.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+    if (!nodeId) throw new Error(`no element matches ${selector}`);
+    await this.send('DOM.setFileInputFiles', { nodeId, files });
+  }
+
   // A drag with one button ('left' or 'right') from (x, y) by (dx, dy) in CSS pixels, in steps.
   async drag(button, x, y, dx, dy, steps = 10) {
     const buttons = button === 'left' ? 1 : 2;

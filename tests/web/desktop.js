@@ -31,9 +31,9 @@ function stop(child) {
   if (child.exitCode === null && child.signalCode === null) process.kill(child.pid, 'SIGTERM');
 }
 
-// Starts `viewer` in a folder holding the six faces of `facesDir`, and waits for its first
-// frames. Returns { startupLines, capture(), drag(), close() }.
-async function startDesktopViewer(viewer, facesDir) {
+// Starts `viewer` with `args` in a folder holding the six faces of `facesDir`, and waits for its
+// first frames. Returns { startupLines, capture(), drag(), close() }.
+async function startDesktopViewer(viewer, facesDir, args = []) {
   const workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'cubesphere-desktop-'));
   for (let face = 0; face < 6; ++face) {
     const name = `earth_cubemap${face}.bmp`;
@@ -50,7 +50,7 @@ async function startDesktopViewer(viewer, facesDir) {
   try {
     const displayNumber = (await waitForOutput(xvfb.stdout, '\n', 'Xvfb')).trim();
     const env = { ...process.env, DISPLAY: `:${displayNumber}` };
-    program = spawn(viewer, [], { cwd: workDir, env, stdio: ['ignore', 'pipe', 'inherit'] });
+    program = spawn(viewer, args, { cwd: workDir, env, stdio: ['ignore', 'pipe', 'inherit'] });
     const output = await waitForOutput(program.stdout, 'Loaded a cubemap texture\n',
                                        'desktop viewer');
     await sleep(1000); // its first frames

@@ -386,3 +386,230 @@ test('on a hi-DPI screen the canvas has the device pixels and a drag counts CSS 
     await hiDpi.close();
   }
 });
+
+///////////////////////////////////////////////////////////////////////////////
+// the panel, the visitor's pictures and the option table
+///////////////////////////////////////////////////////////////////////////////
+const fs = require('node:fs');
+const os = require('node:os');
+const EARTH = '/usr/share/xplanet/images/earth.jpg';
+
+// Pictures made for these tests, in a folder removed at the end. The picture is the Earth turned
+// a quarter (rolled 256 of its 1024 columns), so that the globe it gives differs from the start.
+let fixtureDir;
+function fixtures() {
+  if (fixtureDir) return fixtureDir;
+  fixtureDir = fs.mkdtempSync(path.join(os.tmpdir(), 'cubesphere-page-'));
+  const convert = (...args) => execFileSync('convert', args, { cwd: fixtureDir });
+  convert(EARTH, '-resize', '1024x512!', '-roll', '+256+0', 'picture.png');
+  convert('-size', '300x200', 'xc:red', 'odd.png'); // decodes, but is not twice as wide as high
+  fs.writeFileSync(path.join(fixtureDir, 'notes.png'), 'no picture at all\n');
+  // five faces of the start and a sixth of another size
+  fs.mkdirSync(path.join(fixtureDir, 'uneven'));
+  for (let face = 0; face < 5; ++face)
+    fs.copyFileSync(path.join(FACES, `earth_cubemap${face}.bmp`),
+                    path.join(fixtureDir, 'uneven', `earth_cubemap${face}.bmp`));
+  convert(path.join(FACES, 'earth_cubemap5.bmp'), '-resize', '64x64',
+          path.join('uneven', 'earth_cubemap5.bmp'));
+  return fixtureDir;
+}
+test.after(() => { if (fixtureDir) fs.rmSync(fixtureDir, { recursive: true, force: true }); });
+
+const loadedLines = () => messages.filter((m) => m.text === 'Loaded a cubemap texture').length;
+
+async function openPage(query = '') {
+  const started = page.waitFor('Runtime.consoleAPICalled',
+                               ({ args }) => args[0]?.value === 'Loaded a cubemap texture');
+  await page.navigate(`${server.url}${query}`);
+  await started;
+  await sleep(300);
+}
+
+// Gives the panel's file input these files and waits until the viewer has taken them in or the
+// page has said why not. The page's message, empty when they were shown.
+async function openThroughInput(files) {
+  const before = loadedLines();
+  await page.setFileInputFiles('input[type=file][data-option="--faces"]', files);
+  const end = Date.now() + 15000;
+  while (Date.now() < end) {
+    const shown = await page.evaluate('message.textContent');
+    if (shown || loadedLines() > before) return shown;
+    await sleep(100);
+  }
+  assert.fail(`nothing came of opening ${files.join(', ')}`);
+}
+
+// The globe away from the page's message, bottom right.
+const awayFromMessage = (x, y) => x < 400 || y < 700;
+
+let desktopPicture; // the desktop viewer's screen with --faces picture.png
+
+test('a picture opened by the panel is the desktop viewer\'s globe of it; six faces likewise', async () => {
+  const dir = fixtures();
+  const desktopWithPicture = await startDesktopViewer(VIEWER, FACES,
+                                                      ['--faces', path.join(dir, 'picture.png')]);
+  try {
+    desktopPicture = decodeImage(desktopWithPicture.capture());
+  } finally {
+    desktopWithPicture.close();
+  }
+  await openPage();
+  const start = (await screenshot()).image;
+  assert.equal(await openThroughInput([path.join(dir, 'picture.png')]), '');
+  assert.ok(messages.some((m) => /^Made 6 faces of 256x256 from picture\.png \(1024x512\)/.test(m.text)));
+  await sleep(300);
+  const { png, image } = await screenshot();
+  const same = globeDifference(image, desktopPicture);
+  if (same > GLOBE_TOLERANCE) keepForInspection('picture-input', png);
+  assert.ok(same <= GLOBE_TOLERANCE, `${(same * 100).toFixed(2)}% of the globe differs`);
+  assert.ok(globeDifference(image, start) > GLOBE_TOLERANCE, 'the picture did not replace the map');
+
+  // the start's six faces, given out of order: their names put them in place
+  const faces = [5, 0, 3, 1, 4, 2].map((k) => path.join(FACES, `earth_cubemap${k}.bmp`));
+  assert.equal(await openThroughInput(faces), '');
+  await sleep(300);
+  const back = await screenshot();
+  const again = globeDifference(back.image, start);
+  if (again > GLOBE_TOLERANCE) keepForInspection('faces-input', back.png);
+  assert.ok(again <= GLOBE_TOLERANCE, `${(again * 100).toFixed(2)}% of the globe differs`);
+  assert.deepEqual(problems, []);
+});
+
+test('a file the page cannot show is named in its message, and the map stays', async () => {
+  const dir = fixtures();
+  const before = (await screenshot()).image;
+  const cases = [
+    [['notes.png'], /^notes\.png: not a picture the browser can decode$/],
+    [['odd.png'], /^Failed to read odd\.png: the picture is 300 x 200 pixels, not a longitude-latitude map/],
+    [[0, 1, 2, 3, 4, 5].map((k) => `uneven/earth_cubemap${k}.bmp`), /64x64/],
+    [['picture.png', 'odd.png'], /not 2 files/],
+  ];
+  for (const [names, expected] of cases) {
+    const errorsBefore = messages.filter((m) => m.text.startsWith('[ERROR] ')).length;
+    const shown = await openThroughInput(names.map((name) => path.join(dir, name)));
+    assert.match(shown, expected, names.join(' '));
+    assert.ok(messages.filter((m) => m.text.startsWith('[ERROR] ')).length > errorsBefore,
+              `${names.join(' ')}: nothing on the console`);
+    await sleep(300);
+    const { png, image } = await screenshot();
+    const kept = globeDifference(image, before, awayFromMessage);
+    if (kept > GLOBE_TOLERANCE) keepForInspection('kept-map', png);
+    assert.ok(kept <= GLOBE_TOLERANCE, `${names.join(' ')}: the map changed`);
+  }
+  // a picture that can be shown clears the message
+  assert.equal(await openThroughInput([path.join(dir, 'picture.png')]), '');
+});
+
+// The panel's controls by option: the first of its inputs, or the one of `type`.
+const control = (name, type = '') =>
+  `document.querySelector('${type ? `input[type=${type}]` : ''}[data-option="${name}"]')`;
+async function panelValue(name, type = '') {
+  return page.evaluate(`(() => { const c = ${control(name, type)};
+                                 return c.type === 'checkbox' ? c.checked : c.value; })()`);
+}
+async function setPanel(name, value, type = '') {
+  await page.evaluate(`(() => { const c = ${control(name, type)}; c.value = '${value}';
+                                c.dispatchEvent(new Event('change')); })()`);
+}
+async function waitForPanel(name, expected, type = '') {
+  const end = Date.now() + 5000;
+  let value;
+  while ((value = await panelValue(name, type)) !== expected && Date.now() < end) await sleep(50);
+  assert.equal(value, expected, name);
+}
+
+test('the panel opens from the keyboard, changes the overlay, and follows the keys', async () => {
+  await openPage('?distance=13');
+  // Space on the panel's heading opens it, and the viewer does not take the key
+  await page.evaluate(`document.querySelector('#panel summary').focus()`);
+  await press('space');
+  await sleep(300);
+  assert.equal(await page.evaluate('panel.open'), true);
+  assert.equal(await panelValue('--subdivision', 'number'), '40');
+
+  await setPanel('--subdivision', '12', 'number');
+  await setPanel('--mode', 'reflection');
+  await waitForScreen('panel-changes', (image) => overlayErrors(image, [
+    'Subdivision: 12', 'Radius: 1.000', 'Smooth: true', 'Triangle Count: 1728',
+    'Vertex Count: 1014', 'Index Count: 5184', 'Cubemap Mode: Reflection']));
+  await waitForPanel('--subdivision', '12', 'range');
+
+  // a key typed into the panel stays there
+  await page.evaluate(`${control('--subdivision', 'number')}.focus()`);
+  await press('d');
+  await sleep(300);
+  assert.equal(await panelValue('--draw'), 'fill');
+
+  await page.evaluate('document.activeElement.blur()');
+  await press('s');
+  await waitForPanel('--flat', true);
+  await press('m');
+  await waitForPanel('--mode', 'refraction');
+  await press('space'); // 12 counts on to 13 % 7
+  await waitForPanel('--subdivision', '6', 'number');
+  await press('d');
+  await waitForPanel('--draw', 'wire');
+  await press('d');
+  await press('d');
+
+  // and the panel's checkbox turns the shading back, as S would
+  await page.evaluate(`${control('--flat')}.click()`);
+  await waitForScreen('panel-smooth', (image) => [
+    ...textErrors(image, 1, TOP_LINE, 'Subdivision: 6'),
+    ...textErrors(image, 1, TOP_LINE - 40, 'Smooth: true'),
+    ...textErrors(image, 1, TOP_LINE - 120, 'Cubemap Mode: Refraction')]);
+  assert.deepEqual(problems, []);
+});
+
+test('?faces= opens a picture served beside the page at the start, or says why not', async () => {
+  const beside = await servePage(PAGE, fixtures());
+  try {
+    const made = page.waitFor('Runtime.consoleAPICalled',
+                              ({ args }) => String(args[0]?.value).startsWith('Made 6 faces'));
+    await page.navigate(`${beside.url}?faces=picture.png`);
+    await made;
+    await sleep(500);
+    const { png, image } = await screenshot();
+    const same = globeDifference(image, desktopPicture);
+    if (same > GLOBE_TOLERANCE) keepForInspection('faces-query', png);
+    assert.ok(same <= GLOBE_TOLERANCE, `${(same * 100).toFixed(2)}% of the globe differs`);
+
+    await page.navigate(`${beside.url}?faces=missing.png`);
+    const end = Date.now() + 10000;
+    let shown = '';
+    while (!shown && Date.now() < end) {
+      shown = await page.evaluate('message.textContent');
+      await sleep(100);
+    }
+    assert.match(shown, /missing\.png: 404/);
+  } finally {
+    await beside.close();
+  }
+});
+
+test('every option of the table is in --help, the page\'s query string and, if labelled, the panel', async () => {
+  await openPage();
+  const table = await page.evaluate(
+    `JSON.parse(Module.ccall('cubesphere_option_table', 'string', [], []))`);
+  assert.ok(table.length > 10);
+  const help = execFileSync(VIEWER, ['--help'], { encoding: 'utf8' });
+  for (const option of table) {
+    assert.ok(help.includes(`${option.name}${option.value ? ' ' + option.value : ''}`), option.name);
+    if (option.page) {
+      const key = option.name.slice(2);
+      const { list, facesUrl } = await page.evaluate(
+        `queryArguments('?${key}=x', JSON.parse(Module.ccall('cubesphere_option_table', 'string', [], [])))`);
+      const expected = option.name === '--faces' ? [] : [option.value ? `--${key}=x` : `--${key}`];
+      assert.deepEqual(list, expected, option.name);
+      assert.equal(facesUrl, option.name === '--faces' ? 'x' : null);
+    }
+    if (option.label) {
+      const label = await page.evaluate(`(() => {
+        const input = ${control(option.name)};
+        return input && document.querySelector('label[for="' + input.id + '"]').textContent; })()`);
+      assert.equal(label, option.label, option.name);
+    }
+  }
+  const labelled = table.filter((o) => o.label).length;
+  assert.equal(await page.evaluate(`document.querySelectorAll('#controls .row').length`), labelled);
+});

@@ -8,13 +8,23 @@ const path = require('node:path');
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 
+// The file a request names: the page's, else one of `besides` (a folder served beside it).
+function fileFor(name, root, besides) {
+  const inside = (folder) => {
+    const file = path.join(folder, name.endsWith('/') ? name + 'index.html' : name);
+    return file.startsWith(folder) ? file : '';
+  };
+  const page = inside(root);
+  return !besides || fs.existsSync(page) ? page : inside(besides);
+}
+
 // Resolves with { url, requests: [{ path, status }], close() }.
-function servePage(root) {
+function servePage(root, besides = undefined) {
   const requests = [];
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://host').pathname);
-    const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
-    fs.readFile(file.startsWith(root) ? file : '', (error, data) => {
+    const file = fileFor(name, root, besides);
+    fs.readFile(file, (error, data) => {
       const status = error ? 404 : 200;
       requests.push({ path: name, status });
       response.writeHead(status, { 'Content-Type': TYPES[path.extname(file)] ||
