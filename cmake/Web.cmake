@@ -7,9 +7,5 @@
 set(CUBESPHERE_WEB_FACES "" CACHE PATH
     "Folder whose earth_cubemap0.bmp .. earth_cubemap5.bmp the page packs; empty: no faces")
 set(CUBESPHERE_WEB_OUTPUT ${CMAKE_BINARY_DIR}/page CACHE PATH "Where the page is written")
-# PNG and JPEG faces through stb_image, on the page alone: Debian's header, whose implementation
-# the web build compiles itself with its other formats left out.
-find_path(CUBESPHERE_STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH
-          REQUIRED)
 add_subdirectory(src)
 add_subdirectory(bench/web)

@@ -37,8 +37,6 @@ TEST_PACKAGES=(
 # The browser build and its tests; the web build's own needs go here.
 WEB_PACKAGES=(
   cmake make python3 emscripten chromium
-  # the page's PNG and JPEG faces, until it decodes with the browser's own decoders
-  libstb-dev
 )
 
 fail() { # reason hint

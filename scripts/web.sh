@@ -40,10 +40,15 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
-# The cube map, made as scripts/run.sh makes it, by a native build of make_cubemap; without the
-# tests, whose packages the run and web modes do not install.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESPHERE_TESTS=OFF \
-  -DCUBESPHERE_BENCHMARKS=OFF >/dev/null
+# The cube map, made as scripts/run.sh makes it, by a native build of make_cubemap; a new build
+# goes without the tests, whose packages the run and web modes do not install, and one that is
+# already configured keeps its settings, so that the test suite's build keeps its tests.
+if [ -f build/CMakeCache.txt ]; then
+  cmake -S . -B build >/dev/null
+else
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUBESPHERE_TESTS=OFF \
+    -DCUBESPHERE_BENCHMARKS=OFF >/dev/null
+fi
 cmake --build build -j "$jobs" --target make_cubemap >/dev/null
 mkdir -p build/web-faces
 (
