@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GrowableArray.h"
+#include "HugePages.h"
 
 TEST(GrowableArray, KeepsEveryValueWhileGrowingPastLargeBlocks)
 {
@@ -243,7 +244,7 @@ TEST(GrowableArray, OrdinaryPagesAfterASlowHugePageKeepBlocksGrowingAndLean)
     // 12 MB and one value, on huge pages where the system has them: room for 16 MB.
     for (unsigned int i = 0; i < (3u << 20) + 1; ++i)
         array.push_back(i);
-    GrowableBlock::useOrdinaryPages();
+    hugepages::useOrdinaryPages();
     // 4 MB pieces, unannounced: the first doubles the block to 32 MB, and each leaves room for
     // at least 4 MB more, which must not be made present.
     const size_t piece = 1u << 20;
@@ -263,5 +264,39 @@ TEST(GrowableArray, OrdinaryPagesAfterASlowHugePageKeepBlocksGrowingAndLean)
     ASSERT_EQ(array.size(), (9u << 20) + 1);
     for (size_t i = 0; i < array.size(); ++i)
         ASSERT_EQ(array[i], i) << "at " << i;
+}
+
+// A decoded picture's buffer is made present on its whole 2 MiB pages only: the bytes around
+// them may belong to the heap's neighbouring blocks, and its partial first and last pages fault
+// in as they are written. It starts 5000 bytes past a boundary and ends 3000 short of one, so
+// that rounding either end the wrong way makes pages present outside.
+TEST(HugePages, PrepareBufferMakesOnlyItsWholeHugePagesPresent)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE), huge = hugepages::SIZE;
+    const size_t regionBytes = 6 * huge;
+    char* region = static_cast<char*>(
+        mmap(nullptr, regionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(region, MAP_FAILED);
+#ifdef MADV_POPULATE_WRITE
+    const bool populates = madvise(region, page, MADV_POPULATE_WRITE) == 0;
+#else
+    const bool populates = false;
+#endif
+    if (!populates) {
+        munmap(region, regionBytes);
+        GTEST_SKIP() << "this kernel makes no pages present ahead of writes";
+    }
+    madvise(region, page, MADV_DONTNEED); // the probe's page is not the buffer's
+    char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(region) + huge - 1) &
+                                            ~uintptr_t(huge - 1));
+    char* data = aligned + 5000;
+    hugepages::prepareBuffer(data, 4 * huge - 5000 - 3000);
+    char* whole = aligned + huge;
+    char* regionEnd = region + regionBytes;
+    EXPECT_EQ(residentPages(whole, 2 * huge), 2 * huge / page) << "the buffer's whole huge pages";
+    EXPECT_EQ(residentPages(region, size_t(whole - region)), 0u) << "before them";
+    EXPECT_EQ(residentPages(whole + 2 * huge, size_t(regionEnd - (whole + 2 * huge))), 0u)
+        << "after them";
+    munmap(region, regionBytes);
 }
 #endif
