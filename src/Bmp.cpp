@@ -108,16 +108,17 @@ Bytes allocate(int64_t size)
     return Bytes(new (std::nothrow) unsigned char[size_t(size)]);
 }
 
-// Pixel blocks come from malloc, large ones aligned to huge pages and made present, in huge
-// pages while they pay off; they are released with std::free.
-unsigned char* allocatePixels(size_t size)
+// Pixel blocks come from malloc, large ones aligned to and advised for huge pages while they
+// pay off; they are released with std::free. Kept out of line: inlined into the reader, it moved
+// the run-length loop's code and made that decode 40 % slower on the machine measured.
+[[gnu::noinline]] unsigned char* allocatePixels(size_t size)
 {
     if (size < hugepages::SIZE)
         return static_cast<unsigned char*>(std::malloc(std::max<size_t>(size, 1)));
     const size_t rounded = (size + hugepages::SIZE - 1) / hugepages::SIZE * hugepages::SIZE;
     void* block = std::aligned_alloc(hugepages::SIZE, rounded);
     if (block)
-        hugepages::prepareBuffer(block, size);
+        hugepages::adviseBuffer(block, rounded);
     return static_cast<unsigned char*>(block);
 }
 

@@ -28,6 +28,12 @@ constexpr long long ORDINARY_NS_PER_HUGE_PAGE = 500000;
 std::atomic<long long> savings{ORDINARY_NS_PER_HUGE_PAGE};
 std::atomic<bool> slow{false};
 
+// Whether huge pages are still wanted in this account.
+bool wanted()
+{
+    return !slow.load(std::memory_order_relaxed);
+}
+
 // Books the time one piece of huge pages took against what ordinary pages would have.
 void account(size_t bytes, std::chrono::steady_clock::duration took)
 {
@@ -55,11 +61,6 @@ void startAccount() noexcept
 {
     savings.store(ORDINARY_NS_PER_HUGE_PAGE, std::memory_order_relaxed);
     slow.store(false, std::memory_order_relaxed);
-}
-
-bool wanted() noexcept
-{
-    return !slow.load(std::memory_order_relaxed);
 }
 
 void useOrdinaryPages() noexcept
@@ -98,32 +99,25 @@ void populateAdvised(char* range, size_t size, char* from, char* to) noexcept
     }
 }
 
-void prepareBuffer(void* data, size_t size) noexcept
+void adviseBuffer(void* data, size_t size) noexcept
 {
     char* start = static_cast<char*>(data);
     char* first = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + SIZE - 1) &
                                           ~uintptr_t(SIZE - 1));
     char* last =
         reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(start + size) & ~uintptr_t(SIZE - 1));
-    if (last <= first)
-        return;
-    startAccount();
-    advise(first, size_t(last - first));
-    populateAdvised(first, size_t(last - first), first, last);
+    if (last > first)
+        advise(first, size_t(last - first));
 }
 
 #else
 
 void startAccount() noexcept {}
-bool wanted() noexcept
-{
-    return false;
-}
 void useOrdinaryPages() noexcept {}
 void advise(void*, size_t) noexcept {}
 void populate(char*, char*) noexcept {}
 void populateAdvised(char*, size_t, char*, char*) noexcept {}
-void prepareBuffer(void*, size_t) noexcept {}
+void adviseBuffer(void*, size_t) noexcept {}
 
 #endif
 

@@ -2,8 +2,8 @@
 // takes ten times what 512 ordinary pages take to prepare (a virtual machine that initialises its
 // memory lazily, or hands free blocks back to its host), so each huge page made present is timed
 // and booked against the ordinary pages it replaces; once they have cost more than they saved,
-// this process asks for ordinary pages until the next account starts. The mesh's arrays and the
-// picture decoders share this one account (docs/performance.md has the figures).
+// this process asks for ordinary pages until the next account starts. The mesh's arrays keep the
+// account; the picture decoders follow its verdict (docs/performance.md has the figures).
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,6 @@ constexpr size_t SIZE = size_t(2) << 20;
 // Starts the account afresh, with huge pages wanted again: for a new mesh build or a new
 // decode, since the memory the kernel has at hand may have changed since they were slow.
 void startAccount() noexcept;
-// Whether huge pages are still wanted in this account.
-bool wanted() noexcept;
 // Gives up huge pages until the next account starts, as slow huge pages do.
 void useOrdinaryPages() noexcept;
 
@@ -32,9 +30,9 @@ void populate(char* from, char* to) noexcept;
 // against huge pages (a block that mremap is to move must stay one mapping).
 void populateAdvised(char* range, size_t size, char* from, char* to) noexcept;
 
-// For a fresh buffer that is about to be written whole, such as a decoded picture: starts an
-// account and makes the buffer's whole 2 MiB pages present, in huge pages while they pay off.
-// Its first and last partial pages are left to fault in as they are written.
-void prepareBuffer(void* data, size_t size) noexcept;
+// Advises the whole 2 MiB pages of a fresh buffer, such as a decoded picture, for huge pages
+// while the account says they pay off, without starting or booking it: its pages fault in as
+// they are written. Its partial first and last pages are left as they are.
+void adviseBuffer(void* data, size_t size) noexcept;
 
 } // namespace hugepages

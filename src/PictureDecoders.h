@@ -23,9 +23,9 @@ std::string sizeRefusal(int64_t width, int64_t height, const PictureLimits& limi
 // The refusal of a header that claims more pixels than the file's bytes can hold.
 std::string claimRefusal(int64_t width, int64_t height, size_t fileSize);
 
-// Makes room for `size` bytes in the empty `pixels` and makes them present, in huge pages while
-// they pay off: faulting a large picture's memory in ordinary pages is most of the time a JPEG
-// decode takes.
+// Makes room for `size` bytes in the empty `pixels`, whose whole 2 MiB pages are advised as
+// huge pages while they pay off: a large picture's memory then faults in many times faster,
+// which is most of the time a JPEG decode takes.
 void reservePixels(std::vector<unsigned char>& pixels, size_t size);
 
 } // namespace picture::detail

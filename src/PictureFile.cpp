@@ -243,7 +243,7 @@ std::string sizeRefusal(int64_t width, int64_t height, const PictureLimits& limi
 void reservePixels(std::vector<unsigned char>& pixels, size_t size)
 {
     pixels.reserve(size);
-    hugepages::prepareBuffer(pixels.data(), size);
+    hugepages::adviseBuffer(pixels.data(), size);
 }
 
 std::string claimRefusal(int64_t width, int64_t height, size_t fileSize)

@@ -213,6 +213,9 @@ TEST(GrowableArray, ValuesStraddlingHugePageBoundariesAllLand)
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -266,37 +269,51 @@ TEST(GrowableArray, OrdinaryPagesAfterASlowHugePageKeepBlocksGrowingAndLean)
         ASSERT_EQ(array[i], i) << "at " << i;
 }
 
-// A decoded picture's buffer is made present on its whole 2 MiB pages only: the bytes around
-// them may belong to the heap's neighbouring blocks, and its partial first and last pages fault
-// in as they are written. It starts 5000 bytes past a boundary and ends 3000 short of one, so
-// that rounding either end the wrong way makes pages present outside.
-TEST(HugePages, PrepareBufferMakesOnlyItsWholeHugePagesPresent)
+// Whether the mapping that holds `address` is advised for huge pages ("hg" in its VmFlags).
+bool advisedForHugePages(const void* address)
 {
-    const size_t page = (size_t)sysconf(_SC_PAGESIZE), huge = hugepages::SIZE;
-    const size_t regionBytes = 6 * huge;
-    char* region = static_cast<char*>(
-        mmap(nullptr, regionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(region, MAP_FAILED);
-#ifdef MADV_POPULATE_WRITE
-    const bool populates = madvise(region, page, MADV_POPULATE_WRITE) == 0;
-#else
-    const bool populates = false;
-#endif
-    if (!populates) {
-        munmap(region, regionBytes);
-        GTEST_SKIP() << "this kernel makes no pages present ahead of writes";
+    std::ifstream maps("/proc/self/smaps");
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &start, &end) == 2)
+            inside = at >= start && at < end;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return (line + " ").find(" hg ") != std::string::npos;
     }
-    madvise(region, page, MADV_DONTNEED); // the probe's page is not the buffer's
+    return false;
+}
+
+// A decoded picture's buffer is advised on its whole 2 MiB pages only, and only while huge pages
+// pay off: the bytes around them may belong to the heap's neighbouring blocks. It starts 5000
+// bytes past a boundary and ends 3000 short of one, so that rounding either end the wrong way
+// advises a neighbour; a buffer after slow huge pages must not be advised at all.
+TEST(HugePages, BufferAdviceCoversItsWholeHugePagesWhileTheyPayOff)
+{
+    const size_t huge = hugepages::SIZE, regionBytes = 6 * huge;
+    const auto mapRegion = [&] {
+        return static_cast<char*>(
+            mmap(nullptr, regionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    };
+    char* region = mapRegion();
+    ASSERT_NE(region, MAP_FAILED);
     char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(region) + huge - 1) &
                                             ~uintptr_t(huge - 1));
-    char* data = aligned + 5000;
-    hugepages::prepareBuffer(data, 4 * huge - 5000 - 3000);
-    char* whole = aligned + huge;
-    char* regionEnd = region + regionBytes;
-    EXPECT_EQ(residentPages(whole, 2 * huge), 2 * huge / page) << "the buffer's whole huge pages";
-    EXPECT_EQ(residentPages(region, size_t(whole - region)), 0u) << "before them";
-    EXPECT_EQ(residentPages(whole + 2 * huge, size_t(regionEnd - (whole + 2 * huge))), 0u)
-        << "after them";
+    hugepages::startAccount();
+    hugepages::adviseBuffer(aligned + 5000, 4 * huge - 5000 - 3000);
+    EXPECT_TRUE(advisedForHugePages(aligned + huge)) << "first whole page";
+    EXPECT_TRUE(advisedForHugePages(aligned + 3 * huge - 1)) << "last whole page";
+    EXPECT_FALSE(advisedForHugePages(aligned + huge - 1)) << "before them";
+    EXPECT_FALSE(advisedForHugePages(aligned + 3 * huge)) << "after them";
     munmap(region, regionBytes);
+
+    hugepages::useOrdinaryPages();
+    region = mapRegion();
+    ASSERT_NE(region, MAP_FAILED);
+    hugepages::adviseBuffer(region, regionBytes);
+    EXPECT_FALSE(advisedForHugePages(region + regionBytes / 2)) << "after slow huge pages";
+    munmap(region, regionBytes);
+    hugepages::startAccount();
 }
 #endif
