@@ -3,6 +3,7 @@
 #include "Bmp.h"
 
 #include "AtomicFile.h"
+#include "HugePages.h"
 
 #include <algorithm>
 #include <bitset>
@@ -15,8 +16,6 @@
 #include <memory>
 #include <new>
 #include <ostream>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -33,8 +32,6 @@ constexpr int64_t INFO_HEADER_SIZE = 40; // what the writer declares
 constexpr int64_t PALETTE_SIZE = 1024;   // 256 entries of blue, green, red, 0
 constexpr uint32_t PIXELS_PER_METRE = 2835;
 
-// Blocks from this size on are asked for in huge pages, which fault in about ten times faster.
-constexpr size_t HUGE_PAGE_SIZE = size_t(2) << 20;
 // Uncompressed pixels are read in pieces of about this size, which stay in the cache while
 // they are turned into rows.
 constexpr int64_t READ_CHUNK_SIZE = int64_t(256) << 10;
@@ -111,18 +108,17 @@ Bytes allocate(int64_t size)
     return Bytes(new (std::nothrow) unsigned char[size_t(size)]);
 }
 
-// Pixel blocks come from malloc, large ones aligned to and advised for huge pages; they are
-// released with std::free.
-unsigned char* allocatePixels(size_t size)
+// Pixel blocks come from malloc, large ones aligned to and advised for huge pages while they
+// pay off; they are released with std::free. Kept out of line: inlined into the reader, it moved
+// the run-length loop's code and made that decode 40 % slower on the machine measured.
+[[gnu::noinline]] unsigned char* allocatePixels(size_t size)
 {
-    if (size < HUGE_PAGE_SIZE)
+    if (size < hugepages::SIZE)
         return static_cast<unsigned char*>(std::malloc(std::max<size_t>(size, 1)));
-    const size_t rounded = (size + HUGE_PAGE_SIZE - 1) / HUGE_PAGE_SIZE * HUGE_PAGE_SIZE;
-    void* block = std::aligned_alloc(HUGE_PAGE_SIZE, rounded);
-#ifdef MADV_HUGEPAGE
+    const size_t rounded = (size + hugepages::SIZE - 1) / hugepages::SIZE * hugepages::SIZE;
+    void* block = std::aligned_alloc(hugepages::SIZE, rounded);
     if (block)
-        madvise(block, rounded, MADV_HUGEPAGE); // advice only: ordinary pages if refused
-#endif
+        hugepages::adviseBuffer(block, rounded);
     return static_cast<unsigned char*>(block);
 }
 

@@ -20,6 +20,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "HugePages.h"
+
 // Block storage behind GrowableArray, in bytes; every block is released with the size it was
 // made or last resized with. Both allocating calls throw std::bad_alloc and then leave the
 // block as it was.
@@ -27,7 +29,7 @@ namespace GrowableBlock {
 // Blocks of this size and more are mappings of their own.
 constexpr size_t MAPPED_BYTES = size_t(32) << 10;
 // Blocks of this size and more start on a multiple of it, marked for huge pages.
-constexpr size_t LARGE_BYTES = size_t(2) << 20;
+constexpr size_t LARGE_BYTES = hugepages::SIZE;
 void* allocate(size_t bytes);
 void* resize(void* block, size_t oldBytes, size_t newBytes);
 void release(void* block, size_t bytes) noexcept;
@@ -35,14 +37,13 @@ void release(void* block, size_t bytes) noexcept;
 // in one call where the system allows, instead of a fault per page. A large block takes huge
 // pages one at a time, each timed; once they have cost more time than the same bytes in
 // ordinary pages would have, every block asks for ordinary pages until the next array is
-// allocated afresh (for a mesh: the rest of its build). Does nothing for a block in the heap.
+// allocated afresh (for a mesh: the rest of its build), which starts hugepages' account again. Does
+// nothing for a block in the heap.
 void prepare(void* block, size_t blockBytes, size_t from, size_t to) noexcept;
 // For values appended one by one from byte `from`: prepares a large block up to its next 2 MiB
 // boundary, which the appends reach anyway, and returns that boundary (past `from`); returns the
 // block's end, preparing nothing, for any other block.
 size_t prepareAhead(void* block, size_t blockBytes, size_t from) noexcept;
-// Asks for ordinary pages until the next array is allocated afresh, as slow huge pages do.
-void useOrdinaryPages() noexcept;
 } // namespace GrowableBlock
 
 template <typename T> class GrowableArray

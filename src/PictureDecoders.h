@@ -24,8 +24,8 @@ std::string sizeRefusal(int64_t width, int64_t height, const PictureLimits& limi
 std::string claimRefusal(int64_t width, int64_t height, size_t fileSize);
 
 // Makes room for `size` bytes in the empty `pixels`, whose whole 2 MiB pages are advised as
-// huge pages: a large picture's memory then faults in many times faster, which is most of the
-// time a JPEG decode takes.
+// huge pages while they pay off: a large picture's memory then faults in many times faster,
+// which is most of the time a JPEG decode takes.
 void reservePixels(std::vector<unsigned char>& pixels, size_t size);
 
 } // namespace picture::detail

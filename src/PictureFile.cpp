@@ -1,7 +1,5 @@
 #include "PictureFile.h"
 
-#include <sys/mman.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +7,7 @@
 
 #include "Bmp.h"
 #include "FileExtension.h"
+#include "HugePages.h"
 #include "PictureDecoders.h"
 
 namespace fs = std::filesystem;
@@ -244,14 +243,7 @@ std::string sizeRefusal(int64_t width, int64_t height, const PictureLimits& limi
 void reservePixels(std::vector<unsigned char>& pixels, size_t size)
 {
     pixels.reserve(size);
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(pixels.data());
-    const uintptr_t first = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const uintptr_t last = (start + size) & ~(HUGE_PAGE - 1);
-    if (last > first) // advice only: ordinary pages if refused
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+    hugepages::adviseBuffer(pixels.data(), size);
 }
 
 std::string claimRefusal(int64_t width, int64_t height, size_t fileSize)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GrowableArray.h"
+#include "HugePages.h"
 
 TEST(GrowableArray, KeepsEveryValueWhileGrowingPastLargeBlocks)
 {
@@ -212,6 +213,9 @@ TEST(GrowableArray, ValuesStraddlingHugePageBoundariesAllLand)
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -243,7 +247,7 @@ TEST(GrowableArray, OrdinaryPagesAfterASlowHugePageKeepBlocksGrowingAndLean)
     // 12 MB and one value, on huge pages where the system has them: room for 16 MB.
     for (unsigned int i = 0; i < (3u << 20) + 1; ++i)
         array.push_back(i);
-    GrowableBlock::useOrdinaryPages();
+    hugepages::useOrdinaryPages();
     // 4 MB pieces, unannounced: the first doubles the block to 32 MB, and each leaves room for
     // at least 4 MB more, which must not be made present.
     const size_t piece = 1u << 20;
@@ -263,5 +267,53 @@ TEST(GrowableArray, OrdinaryPagesAfterASlowHugePageKeepBlocksGrowingAndLean)
     ASSERT_EQ(array.size(), (9u << 20) + 1);
     for (size_t i = 0; i < array.size(); ++i)
         ASSERT_EQ(array[i], i) << "at " << i;
+}
+
+// Whether the mapping that holds `address` is advised for huge pages ("hg" in its VmFlags).
+bool advisedForHugePages(const void* address)
+{
+    std::ifstream maps("/proc/self/smaps");
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &start, &end) == 2)
+            inside = at >= start && at < end;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return (line + " ").find(" hg ") != std::string::npos;
+    }
+    return false;
+}
+
+// A decoded picture's buffer is advised on its whole 2 MiB pages only, and only while huge pages
+// pay off: the bytes around them may belong to the heap's neighbouring blocks. It starts 5000
+// bytes past a boundary and ends 3000 short of one, so that rounding either end the wrong way
+// advises a neighbour; a buffer after slow huge pages must not be advised at all.
+TEST(HugePages, BufferAdviceCoversItsWholeHugePagesWhileTheyPayOff)
+{
+    const size_t huge = hugepages::SIZE, regionBytes = 6 * huge;
+    const auto mapRegion = [&] {
+        return static_cast<char*>(
+            mmap(nullptr, regionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    };
+    char* region = mapRegion();
+    ASSERT_NE(region, MAP_FAILED);
+    char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(region) + huge - 1) &
+                                            ~uintptr_t(huge - 1));
+    hugepages::startAccount();
+    hugepages::adviseBuffer(aligned + 5000, 4 * huge - 5000 - 3000);
+    EXPECT_TRUE(advisedForHugePages(aligned + huge)) << "first whole page";
+    EXPECT_TRUE(advisedForHugePages(aligned + 3 * huge - 1)) << "last whole page";
+    EXPECT_FALSE(advisedForHugePages(aligned + huge - 1)) << "before them";
+    EXPECT_FALSE(advisedForHugePages(aligned + 3 * huge)) << "after them";
+    munmap(region, regionBytes);
+
+    hugepages::useOrdinaryPages();
+    region = mapRegion();
+    ASSERT_NE(region, MAP_FAILED);
+    hugepages::adviseBuffer(region, regionBytes);
+    EXPECT_FALSE(advisedForHugePages(region + regionBytes / 2)) << "after slow huge pages";
+    munmap(region, regionBytes);
+    hugepages::startAccount();
 }
 #endif
