@@ -7,6 +7,7 @@
 #include "CubemapFaces.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -254,28 +255,29 @@ private:
     int columnsOfFace = -1; // the face whose columns upper and lower hold for all its rows
 };
 
-// Rows first to last in chunks of ROWS_PER_CHUNK, chunk c made by thread c % threads: the
-// rows of the poles, which cost a third more than the others, are shared by all threads.
+// Rows first to last in chunks of ROWS_PER_CHUNK, each thread taking the next chunk left when
+// it is done with one: the rows of the poles, which cost a third more than the others, are
+// shared by all threads, and a thread that the machine's other work holds back takes fewer.
 constexpr int ROWS_PER_CHUNK = 16;
 
 template <int channels>
 void makeChunks(const Projection& projection, const Picture& picture, int size, int first, int last,
-                int thread, int threads, Faces& faces)
+                std::atomic<int>& nextChunk, Faces& faces)
 {
     RowMaker<channels> maker(projection, picture, size, faces);
-    for (int start = first + thread * ROWS_PER_CHUNK; start < last;
-         start += threads * ROWS_PER_CHUNK)
+    for (int start = first + ROWS_PER_CHUNK * nextChunk++; start < last;
+         start = first + ROWS_PER_CHUNK * nextChunk++)
         maker.makeRows(start, std::min(start + ROWS_PER_CHUNK, last));
 }
 
 void makeChunksOfAnyPicture(const Projection& projection, const Picture& picture, int size,
-                            int first, int last, int thread, int threads, Faces& faces)
+                            int first, int last, std::atomic<int>& nextChunk, Faces& faces)
 {
     switch (picture.channels) {
-    case 1: return makeChunks<1>(projection, picture, size, first, last, thread, threads, faces);
-    case 2: return makeChunks<2>(projection, picture, size, first, last, thread, threads, faces);
-    case 3: return makeChunks<3>(projection, picture, size, first, last, thread, threads, faces);
-    default: return makeChunks<4>(projection, picture, size, first, last, thread, threads, faces);
+    case 1: return makeChunks<1>(projection, picture, size, first, last, nextChunk, faces);
+    case 2: return makeChunks<2>(projection, picture, size, first, last, nextChunk, faces);
+    case 3: return makeChunks<3>(projection, picture, size, first, last, nextChunk, faces);
+    default: return makeChunks<4>(projection, picture, size, first, last, nextChunk, faces);
     }
 }
 
@@ -306,13 +308,14 @@ void makeRowsOnThreads(const Picture& picture, int size, double frontLongitude, 
 #endif
     const int chunks = (last - first + ROWS_PER_CHUNK - 1) / ROWS_PER_CHUNK;
     threads = std::max(1, std::min(threads, chunks));
-    auto share = [&](int k) {
-        makeChunksOfAnyPicture(projection, picture, size, first, last, k, threads, faces);
+    std::atomic<int> nextChunk{0};
+    auto share = [&] {
+        makeChunksOfAnyPicture(projection, picture, size, first, last, nextChunk, faces);
     };
     std::vector<std::thread> workers;
     for (int k = 1; k < threads; ++k)
-        workers.emplace_back(share, k);
-    share(0);
+        workers.emplace_back(share);
+    share();
     for (std::thread& worker : workers)
         worker.join();
 }
