@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <thread>
 
 namespace cubemap {
@@ -320,15 +319,21 @@ void makeRowsOnThreads(const Picture& picture, int size, double frontLongitude, 
         worker.join();
 }
 
-// Sizes the faces listed, each zeroed by a thread of its own: one thread zeroing all six took
-// a third of the conversion's time on all cores.
-void allocateFaces(Faces& faces, std::initializer_list<int> which, int size)
+// Sizes the six faces, each zeroed by a thread of its own: one thread zeroing all six took a
+// third of the conversion's time on all cores.
+void allocateFaces(Faces& faces, int size)
 {
+    const size_t bytes = 3 * size_t(size) * size;
+#ifdef __EMSCRIPTEN__
+    for (std::vector<unsigned char>& face : faces) // the page is built without worker threads
+        face.resize(bytes);
+#else
     std::vector<std::thread> workers;
-    for (int face : which)
-        workers.emplace_back([&faces, face, size] { faces[face].resize(3 * size_t(size) * size); });
+    for (std::vector<unsigned char>& face : faces)
+        workers.emplace_back([&face, bytes] { face.resize(bytes); });
     for (std::thread& worker : workers)
         worker.join();
+#endif
 }
 
 } // namespace
@@ -354,7 +359,7 @@ FacePoint faceCoordinates(int face, const Direction& direction)
 Faces makeFaces(const Picture& picture, int size, double frontLongitude, int threads)
 {
     Faces faces;
-    allocateFaces(faces, {0, 1, 2, 3, 4, 5}, size);
+    allocateFaces(faces, size);
     makeRowsOnThreads(picture, size, frontLongitude, 0, faceset::FACE_COUNT * size, threads, faces);
     return faces;
 }
@@ -363,7 +368,7 @@ std::vector<unsigned char> makeFace(const Picture& picture, int face, int size,
                                     double frontLongitude, int threads)
 {
     Faces faces; // the others stay empty
-    allocateFaces(faces, {face}, size);
+    faces[face].resize(3 * size_t(size) * size);
     makeRowsOnThreads(picture, size, frontLongitude, face * size, (face + 1) * size, threads,
                       faces);
     return std::move(faces[face]);
