@@ -3,10 +3,11 @@
 // The faces are made row by row. For one row of samples the picture positions come from
 // loops of single-precision arithmetic without calls or branches (a polynomial arctangent and
 // selects), which the compiler vectorises; a scalar loop then reads the picture there. The
-// rows are shared out in bands among threads; a row's bytes depend on nothing but its place.
+// rows are dealt out in chunks among threads; a row's bytes depend on nothing but its place.
 #include "CubemapFaces.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -214,36 +215,68 @@ void makeRow(const Picture& picture, int size, const SampleRow& first, const Sam
     }
 }
 
-// Rows first to last of the six faces, counted through them in face order.
-template <int channels>
-void makeRows(const Projection& projection, const Picture& picture, int size, int first, int last,
-              Faces& faces)
+// Makes rows of the six faces, counted through them in face order, keeping a face's columns
+// from one call to the next where they serve every row.
+template <int channels> class RowMaker
 {
-    SampleRow upper(2 * size_t(size)), lower(2 * size_t(size));
-    int columnsOfFace = -1; // the face whose columns upper and lower hold for all its rows
-    for (int r = first; r < last; ++r) {
-        const int face = r / size, row = r % size;
-        const FaceFrame frame = frameOf(face);
-        const float q1 = projection.p[2 * size_t(row)], q2 = projection.p[2 * size_t(row) + 1];
-        if (face != columnsOfFace) {
-            projection.locateColumns(frame, q1, upper);
-            projection.locateColumns(frame, q2, lower);
-            columnsOfFace = columnsServeEveryRow(frame) ? face : -1;
-        }
-        projection.locateRows(frame, q1, upper);
-        projection.locateRows(frame, q2, lower);
-        makeRow<channels>(picture, size, upper, lower, faces[face].data() + 3 * size_t(row) * size);
+public:
+    RowMaker(const Projection& projection, const Picture& picture, int size, Faces& faces)
+        : projection(projection), picture(picture), size(size), faces(faces),
+          upper(2 * size_t(size)), lower(2 * size_t(size))
+    {
     }
+
+    void makeRows(int first, int last)
+    {
+        for (int r = first; r < last; ++r) {
+            const int face = r / size, row = r % size;
+            const FaceFrame frame = frameOf(face);
+            const float q1 = projection.p[2 * size_t(row)];
+            const float q2 = projection.p[2 * size_t(row) + 1];
+            if (face != columnsOfFace) {
+                projection.locateColumns(frame, q1, upper);
+                projection.locateColumns(frame, q2, lower);
+                columnsOfFace = columnsServeEveryRow(frame) ? face : -1;
+            }
+            projection.locateRows(frame, q1, upper);
+            projection.locateRows(frame, q2, lower);
+            makeRow<channels>(picture, size, upper, lower,
+                              faces[face].data() + 3 * size_t(row) * size);
+        }
+    }
+
+private:
+    const Projection& projection;
+    const Picture& picture;
+    const int size;
+    Faces& faces;
+    SampleRow upper, lower;
+    int columnsOfFace = -1; // the face whose columns upper and lower hold for all its rows
+};
+
+// Rows first to last in chunks of ROWS_PER_CHUNK, each thread taking the next chunk left when
+// it is done with one: the rows of the poles, which cost a third more than the others, are
+// shared by all threads, and a thread that the machine's other work holds back takes fewer.
+constexpr int ROWS_PER_CHUNK = 16;
+
+template <int channels>
+void makeChunks(const Projection& projection, const Picture& picture, int size, int first, int last,
+                std::atomic<int>& nextChunk, Faces& faces)
+{
+    RowMaker<channels> maker(projection, picture, size, faces);
+    for (int start = first + ROWS_PER_CHUNK * nextChunk++; start < last;
+         start = first + ROWS_PER_CHUNK * nextChunk++)
+        maker.makeRows(start, std::min(start + ROWS_PER_CHUNK, last));
 }
 
-void makeRowsOfAnyPicture(const Projection& projection, const Picture& picture, int size, int first,
-                          int last, Faces& faces)
+void makeChunksOfAnyPicture(const Projection& projection, const Picture& picture, int size,
+                            int first, int last, std::atomic<int>& nextChunk, Faces& faces)
 {
     switch (picture.channels) {
-    case 1: return makeRows<1>(projection, picture, size, first, last, faces);
-    case 2: return makeRows<2>(projection, picture, size, first, last, faces);
-    case 3: return makeRows<3>(projection, picture, size, first, last, faces);
-    default: return makeRows<4>(projection, picture, size, first, last, faces);
+    case 1: return makeChunks<1>(projection, picture, size, first, last, nextChunk, faces);
+    case 2: return makeChunks<2>(projection, picture, size, first, last, nextChunk, faces);
+    case 3: return makeChunks<3>(projection, picture, size, first, last, nextChunk, faces);
+    default: return makeChunks<4>(projection, picture, size, first, last, nextChunk, faces);
     }
 }
 
@@ -262,7 +295,7 @@ Projection projectionOf(const Picture& picture, int size, double frontLongitude)
 }
 
 // Rows first to last of the six faces, counted through them in face order, shared out in
-// bands among `threads` threads (0: one per core).
+// chunks among `threads` threads (0: one per core).
 void makeRowsOnThreads(const Picture& picture, int size, double frontLongitude, int first, int last,
                        int threads, Faces& faces)
 {
@@ -272,18 +305,35 @@ void makeRowsOnThreads(const Picture& picture, int size, double frontLongitude, 
 #ifdef __EMSCRIPTEN__
     threads = 1; // the page is built without worker threads
 #endif
-    const int rows = last - first;
-    threads = std::max(1, std::min(threads, rows));
-    auto band = [&](int k) {
-        makeRowsOfAnyPicture(projection, picture, size, first + int(int64_t(rows) * k / threads),
-                             first + int(int64_t(rows) * (k + 1) / threads), faces);
+    const int chunks = (last - first + ROWS_PER_CHUNK - 1) / ROWS_PER_CHUNK;
+    threads = std::max(1, std::min(threads, chunks));
+    std::atomic<int> nextChunk{0};
+    auto share = [&] {
+        makeChunksOfAnyPicture(projection, picture, size, first, last, nextChunk, faces);
     };
     std::vector<std::thread> workers;
     for (int k = 1; k < threads; ++k)
-        workers.emplace_back(band, k);
-    band(0);
+        workers.emplace_back(share);
+    share();
     for (std::thread& worker : workers)
         worker.join();
+}
+
+// Sizes the six faces, each zeroed by a thread of its own: one thread zeroing all six took a
+// third of the conversion's time on all cores.
+void allocateFaces(Faces& faces, int size)
+{
+    const size_t bytes = 3 * size_t(size) * size;
+#ifdef __EMSCRIPTEN__
+    for (std::vector<unsigned char>& face : faces) // the page is built without worker threads
+        face.resize(bytes);
+#else
+    std::vector<std::thread> workers;
+    for (std::vector<unsigned char>& face : faces)
+        workers.emplace_back([&face, bytes] { face.resize(bytes); });
+    for (std::thread& worker : workers)
+        worker.join();
+#endif
 }
 
 } // namespace
@@ -309,8 +359,7 @@ FacePoint faceCoordinates(int face, const Direction& direction)
 Faces makeFaces(const Picture& picture, int size, double frontLongitude, int threads)
 {
     Faces faces;
-    for (std::vector<unsigned char>& face : faces)
-        face.resize(3 * size_t(size) * size);
+    allocateFaces(faces, size);
     makeRowsOnThreads(picture, size, frontLongitude, 0, faceset::FACE_COUNT * size, threads, faces);
     return faces;
 }
