@@ -91,20 +91,13 @@ int32_t littleEndian32(const unsigned char* p)
                    uint32_t(p[3]) << 24);
 }
 
-// The size a BMP header gives (the old 12-byte header has 16-bit fields), checked before the
-// reader takes memory; empty when the header is too short to say.
+// The size a BMP header gives, read as Image::Bmp reads it (32-bit fields whatever the header's
+// size), checked before the reader takes memory; empty when the header is too short to say.
 std::string bmpSizeRefusal(const std::vector<unsigned char>& head, const PictureLimits& limits)
 {
     if (head.size() < 26)
         return "";
-    int64_t width = 0, height = 0;
-    if (littleEndian32(&head[14]) == 12) {
-        width = head[18] | head[19] << 8;
-        height = head[20] | head[21] << 8;
-    } else {
-        width = littleEndian32(&head[18]);
-        height = littleEndian32(&head[22]);
-    }
+    const int64_t width = littleEndian32(&head[18]), height = littleEndian32(&head[22]);
     return detail::sizeRefusal(width < 0 ? -width : width, height < 0 ? -height : height, limits);
 }
 
@@ -125,6 +118,11 @@ void readBmp(const std::string& path, const std::vector<unsigned char>& head,
         file.status = PictureStatus::Unsupported;
         return;
     }
+    // The header was checked as the reader reads it; the picture it made is checked again, so
+    // that no reading of the header can bring a picture past the limits.
+    file.error = detail::sizeRefusal(bmp.getWidth(), bmp.getHeight(), limits);
+    if (!file.error.empty())
+        return;
     file.width = bmp.getWidth();
     file.height = bmp.getHeight();
     file.channels = bitCount / 8;
