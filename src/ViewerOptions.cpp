@@ -43,7 +43,7 @@ using Setter = bool (*)(ParseTarget&, const std::string&);
 
 struct OptionEntry
 {
-    ViewerOptionSpec spec;
+    ViewerOptionDeclaration declared;
     Setter set;
 };
 
@@ -276,7 +276,7 @@ const OptionEntry* findOption(const std::string& name)
 {
     const std::string longName = name == "-h" ? "--help" : name;
     for (const OptionEntry& entry : optionEntries())
-        if (entry.spec.name == longName)
+        if (entry.declared.name == longName)
             return &entry;
     return nullptr;
 }
@@ -308,8 +308,8 @@ private:
         if (!option) {
             fail(name.size() > 1 && name[0] == '-' ? "unknown option '" + name + "'"
                                                    : "unexpected argument '" + name + "'");
-        } else if (option->spec.valueName.empty()) {
-            if (arg.inlineValue && option->spec.name != "--help")
+        } else if (option->declared.valueName.empty()) {
+            if (arg.inlineValue && option->declared.name != "--help")
                 fail("option '" + name + "' takes no value");
             else
                 option->set(target, "");
@@ -322,7 +322,7 @@ private:
     {
         const std::optional<std::string> text = scan.value(arg);
         if (text && !option.set(target, *text))
-            fail("option '" + arg.name + "' needs " + option.spec.expected + ", not '" + *text +
+            fail("option '" + arg.name + "' needs " + option.declared.expected + ", not '" + *text +
                  "'");
     }
 
@@ -333,15 +333,15 @@ private:
 };
 
 // "  --subdivision N       grid cells ...", the help's later lines under its first.
-std::string usageLines(const ViewerOptionSpec& spec)
+std::string usageLines(const ViewerOptionDeclaration& declared)
 {
     constexpr size_t NAME_WIDTH = 22;
-    std::string label = spec.name == "--help" ? "-h, --help" : spec.name;
-    if (!spec.valueName.empty())
-        label += " " + spec.valueName;
+    std::string label = declared.name == "--help" ? "-h, --help" : declared.name;
+    if (!declared.valueName.empty())
+        label += " " + declared.valueName;
     std::string text =
         "  " + label + std::string(NAME_WIDTH - std::min(label.size(), NAME_WIDTH - 1), ' ');
-    for (const char c : spec.help)
+    for (const char c : declared.help)
         text += c == '\n' ? "\n" + std::string(NAME_WIDTH + 2, ' ') : std::string(1, c);
     return text + "\n";
 }
@@ -368,12 +368,12 @@ ParsedViewerOptions parseViewerOptions(const std::vector<std::string>& args)
     return Parser(args).run();
 }
 
-const std::vector<ViewerOptionSpec>& viewerOptionTable()
+const std::vector<ViewerOptionDeclaration>& viewerOptionTable()
 {
-    static const std::vector<ViewerOptionSpec> specs = [] {
-        std::vector<ViewerOptionSpec> list;
+    static const std::vector<ViewerOptionDeclaration> specs = [] {
+        std::vector<ViewerOptionDeclaration> list;
         for (const OptionEntry& entry : optionEntries())
-            list.push_back(entry.spec);
+            list.push_back(entry.declared);
         return list;
     }();
     return specs;
@@ -382,14 +382,15 @@ const std::vector<ViewerOptionSpec>& viewerOptionTable()
 std::string viewerOptionTableJson()
 {
     std::string json = "[";
-    for (const ViewerOptionSpec& spec : viewerOptionTable()) {
+    for (const ViewerOptionDeclaration& declared : viewerOptionTable()) {
         std::string choices;
-        for (const std::string& word : spec.choices)
+        for (const std::string& word : declared.choices)
             choices += (choices.empty() ? "" : ",") + jsonString(word);
-        json += std::string(json.size() > 1 ? "," : "") + "{\"name\":" + jsonString(spec.name) +
-                ",\"value\":" + jsonString(spec.valueName) + ",\"help\":" + jsonString(spec.help) +
-                ",\"choices\":[" + choices + "],\"page\":" + (spec.onPage ? "true" : "false") +
-                ",\"label\":" + jsonString(spec.panelLabel) + "}";
+        json += std::string(json.size() > 1 ? "," : "") + "{\"name\":" + jsonString(declared.name) +
+                ",\"value\":" + jsonString(declared.valueName) +
+                ",\"help\":" + jsonString(declared.help) + ",\"choices\":[" + choices +
+                "],\"page\":" + (declared.onPage ? "true" : "false") +
+                ",\"label\":" + jsonString(declared.panelLabel) + "}";
     }
     return json + "]";
 }
@@ -404,7 +405,7 @@ static std::string numberText(double value)
 // The word the table's option `name` takes for the choice `index`.
 static std::string choiceWord(const std::string& name, int index)
 {
-    return findOption(name)->spec.choices.at(size_t(index));
+    return findOption(name)->declared.choices.at(size_t(index));
 }
 
 std::string panelStateJson(const ViewerOptions& state)
@@ -437,8 +438,8 @@ std::string panelStateJson(const ViewerOptions& state)
 std::string viewerUsage(const std::string& programName)
 {
     std::string options;
-    for (const ViewerOptionSpec& spec : viewerOptionTable())
-        options += usageLines(spec);
+    for (const ViewerOptionDeclaration& declared : viewerOptionTable())
+        options += usageLines(declared);
     return "Usage: " + programName +
            " [options]\n"
            "\n"

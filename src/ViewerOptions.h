@@ -53,7 +53,7 @@ struct ParsedViewerOptions
 
 // One of the viewer's options, declared once in the table below: the command-line parser,
 // --help, the page's query string and the page's panel all read it.
-struct ViewerOptionSpec
+struct ViewerOptionDeclaration
 {
     std::string name;                 // "--subdivision"
     std::string valueName;            // "N" in --help; empty for an option that takes no value
@@ -65,7 +65,7 @@ struct ViewerOptionSpec
 };
 
 // Every option, in the order of --help; "--help" itself last.
-const std::vector<ViewerOptionSpec>& viewerOptionTable();
+const std::vector<ViewerOptionDeclaration>& viewerOptionTable();
 
 // The table as a JSON array of {name, value, help, choices, page, label}, for the page.
 std::string viewerOptionTableJson();

@@ -207,20 +207,22 @@ TEST(ViewerOptionParser, UsageNamesEveryOption)
 TEST(ViewerOptionTable, EveryOptionIsInTheUsageAndTheParser)
 {
     const std::string usage = viewerUsage("cubesphere");
-    for (const ViewerOptionSpec& spec : viewerOptionTable()) {
-        const std::string label =
-            spec.valueName.empty() ? spec.name + " " : spec.name + " " + spec.valueName + " ";
-        EXPECT_NE(usage.find(label), std::string::npos) << spec.name;
-        if (spec.valueName.empty()) {
-            EXPECT_EQ(parseViewerOptions({spec.name}).error, "") << spec.name;
+    for (const ViewerOptionDeclaration& declared : viewerOptionTable()) {
+        const std::string label = declared.valueName.empty()
+                                      ? declared.name + " "
+                                      : declared.name + " " + declared.valueName + " ";
+        EXPECT_NE(usage.find(label), std::string::npos) << declared.name;
+        if (declared.valueName.empty()) {
+            EXPECT_EQ(parseViewerOptions({declared.name}).error, "") << declared.name;
             continue;
         }
-        if (spec.name == "--faces")
+        if (declared.name == "--faces")
             continue; // any word names a path
-        EXPECT_EQ(parseViewerOptions({spec.name + "=?"}).error,
-                  "option '" + spec.name + "' needs " + spec.expected + ", not '?'");
-        for (const std::string& word : spec.choices)
-            EXPECT_EQ(parseViewerOptions({spec.name, word}).error, "") << spec.name << " " << word;
+        EXPECT_EQ(parseViewerOptions({declared.name + "=?"}).error,
+                  "option '" + declared.name + "' needs " + declared.expected + ", not '?'");
+        for (const std::string& word : declared.choices)
+            EXPECT_EQ(parseViewerOptions({declared.name, word}).error, "")
+                << declared.name << " " << word;
     }
 }
 
@@ -229,9 +231,9 @@ TEST(ViewerOptionTable, JsonListsEveryOptionWithItsChoices)
 {
     const std::string json = viewerOptionTableJson();
     size_t at = 0;
-    for (const ViewerOptionSpec& spec : viewerOptionTable()) {
-        at = json.find("{\"name\":\"" + spec.name + "\"", at);
-        ASSERT_NE(at, std::string::npos) << spec.name;
+    for (const ViewerOptionDeclaration& declared : viewerOptionTable()) {
+        at = json.find("{\"name\":\"" + declared.name + "\"", at);
+        ASSERT_NE(at, std::string::npos) << declared.name;
     }
     EXPECT_NE(json.find("\"choices\":[\"object\",\"reflection\",\"refraction\"]"),
               std::string::npos);
