@@ -39,7 +39,7 @@ inline constexpr PictureLimits FACE_LIMITS = {16384, 16384, "faces", "a face may
 // A longitude-latitude picture whose 90-degree faces of 8192 get one pixel per texel. Larger
 // pictures add no detail.
 inline constexpr PictureLimits WORLD_PICTURE_LIMITS = {32768, 16384, "pictures",
-                                                      "a longitude-latitude picture may have"};
+                                                       "a longitude-latitude picture may have"};
 
 enum class PictureStatus {
     Read,
