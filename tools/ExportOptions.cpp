@@ -107,56 +107,51 @@ private:
         }
     }
 
-    void setSubdivision(const std::string& name, const std::optional<std::string>& text)
+    // Stores what `parse` makes of the option's text in `target`, or fails saying what the
+    // option needs; nothing when the option came without its value (already reported).
+    template <typename Target, typename Parse>
+    void setParsed(const std::string& name, const std::optional<std::string>& text,
+                   const Parse& parse, const std::string& needs, Target& target)
     {
         if (!text) {
             return;
         }
-        std::optional<int> value = parseInteger(*text, 1, ExportOptions::MAX_SUBDIVISION);
+        const auto value = parse(*text);
         if (!value) {
-            fail("option '" + name + "' needs a whole number from 1 to " +
-                 std::to_string(ExportOptions::MAX_SUBDIVISION) + ", not '" + *text + "'");
+            fail("option '" + name + "' needs " + needs + ", not '" + *text + "'");
             return;
         }
-        options.subdivision = *value;
+        target = *value;
+    }
+
+    void setSubdivision(const std::string& name, const std::optional<std::string>& text)
+    {
+        setParsed(
+            name, text,
+            [](const std::string& t) { return parseInteger(t, 1, ExportOptions::MAX_SUBDIVISION); },
+            "a whole number from 1 to " + std::to_string(ExportOptions::MAX_SUBDIVISION),
+            options.subdivision);
     }
 
     void setRadius(const std::string& name, const std::optional<std::string>& text)
     {
-        if (!text) {
-            return;
-        }
-        std::optional<float> value = parseFiniteFloat(*text);
-        if (!value || *value <= 0) {
-            fail("option '" + name + "' needs a positive number, not '" + *text + "'");
-            return;
-        }
-        options.radius = *value;
+        const auto positive = [](const std::string& t) {
+            const std::optional<float> value = parseFiniteFloat(t);
+            return value && *value > 0 ? value : std::nullopt;
+        };
+        setParsed(name, text, positive, "a positive number", options.radius);
     }
 
     void setFormat(const std::string& name, const std::optional<std::string>& text)
     {
-        if (!text) {
-            return;
-        }
-        explicitFormat = formatFromName(*text);
-        if (!explicitFormat) {
-            fail("option '" + name + "' needs 'obj' or 'glb', not '" + *text + "'");
-        }
+        setParsed(name, text, formatFromName, "'obj' or 'glb'", explicitFormat);
     }
 
     void setProjection(const std::string& name, const std::optional<std::string>& text)
     {
-        if (!text) {
-            return;
-        }
-        std::optional<Projection> projection = parseProjection(*text);
-        if (!projection) {
-            fail("option '" + name + "' needs one of " + projectionNames() + ", not '" + *text +
-                 "'");
-            return;
-        }
-        options.projection = *projection;
+        setParsed(
+            name, text, [](const std::string& t) { return parseProjection(t); },
+            "one of " + projectionNames(), options.projection);
     }
 
     void setFaces(const std::string& name, const std::optional<std::string>& text)
@@ -171,30 +166,17 @@ private:
     void setFrontLongitude(const std::string& name, const std::optional<std::string>& text)
     {
         pictureOptionGiven = name;
-        if (!text) {
-            return;
-        }
-        std::optional<double> value = parseFiniteDouble(*text);
-        if (!value) {
-            fail("option '" + name + "' needs a number of degrees, not '" + *text + "'");
-            return;
-        }
-        options.frontLongitude = *value;
+        setParsed(name, text, parseFiniteDouble, "a number of degrees", options.frontLongitude);
     }
 
     void setFaceSize(const std::string& name, const std::optional<std::string>& text)
     {
         pictureOptionGiven = name;
-        if (!text) {
-            return;
-        }
-        std::optional<int> value = parseInteger(*text, 1, ExportOptions::MAX_FACE_SIZE);
-        if (!value) {
-            fail("option '" + name + "' needs a whole number from 1 to " +
-                 std::to_string(ExportOptions::MAX_FACE_SIZE) + ", not '" + *text + "'");
-            return;
-        }
-        options.faceSize = *value;
+        setParsed(
+            name, text,
+            [](const std::string& t) { return parseInteger(t, 1, ExportOptions::MAX_FACE_SIZE); },
+            "a whole number from 1 to " + std::to_string(ExportOptions::MAX_FACE_SIZE),
+            options.faceSize);
     }
 
     // Checks that need all arguments: the output file, its format and format-only options.
