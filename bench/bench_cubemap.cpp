@@ -29,6 +29,7 @@
 #include "PictureFile.h"
 #include "PictureFiles.h"
 #include "ReferenceCubemap.h"
+#include "ScaledEarth.h"
 
 namespace {
 
@@ -58,34 +59,11 @@ const std::string& largePicture()
 {
     static const std::string path = [] {
         const std::string& file = largePictureFile();
-        const picture::PictureFile earthFile =
-            picture::readImage(EARTH_IMAGE, picture::WORLD_PICTURE_LIMITS);
-        const std::vector<unsigned char> rgb = picture::rgbPixels(earthFile);
-        const unsigned char* earth = rgb.data();
-        const int width = earthFile.width, height = earthFile.height;
-        if (earthFile.status != picture::PictureStatus::Read) {
+        const std::vector<unsigned char> large =
+            scaledEarth(EARTH_IMAGE, PICTURE_WIDTH, PICTURE_HEIGHT);
+        if (large.empty()) {
             std::fprintf(stderr, "cannot read %s\n", EARTH_IMAGE);
             std::exit(1);
-        }
-        std::vector<unsigned char> large(size_t(PICTURE_WIDTH) * PICTURE_HEIGHT * 3);
-        for (int y = 0; y < PICTURE_HEIGHT; ++y) {
-            const double v = (y + 0.5) * height / PICTURE_HEIGHT - 0.5;
-            const int y0 = std::max(0, int(v)), y1 = std::min(height - 1, y0 + 1);
-            const double fy = std::clamp(v - y0, 0.0, 1.0);
-            for (int x = 0; x < PICTURE_WIDTH; ++x) {
-                const double u = (x + 0.5) * width / PICTURE_WIDTH - 0.5;
-                const int x0 = std::max(0, int(u)), x1 = std::min(width - 1, x0 + 1);
-                const double fx = std::clamp(u - x0, 0.0, 1.0);
-                for (int c = 0; c < 3; ++c) {
-                    auto at = [&](int px, int py) {
-                        return earth[3 * (size_t(py) * width + px) + c];
-                    };
-                    const double top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
-                    const double bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
-                    large[3 * (size_t(y) * PICTURE_WIDTH + x) + c] =
-                        static_cast<unsigned char>(top + (bottom - top) * fy + 0.5);
-                }
-            }
         }
         picturetest::writeJpegFile(file, PICTURE_WIDTH, PICTURE_HEIGHT, 3, large.data(), 90);
         std::atexit(removeLargePicture);

@@ -29,6 +29,7 @@
 
 #include "PictureFile.h"
 #include "PngFile.h"
+#include "ScaledEarth.h"
 
 namespace {
 
@@ -100,37 +101,6 @@ void writeJpeg(const std::string& path, const std::vector<unsigned char>& rgb)
     std::fclose(out);
 }
 
-// The Earth picture the project's cube map comes from (2048 x 1024), scaled up bilinearly to
-// the world size: a real picture, smoother than a photograph taken at that size.
-std::vector<unsigned char> scaledEarth()
-{
-    const picture::PictureFile earth =
-        picture::readImage(EARTH_IMAGE, picture::WORLD_PICTURE_LIMITS);
-    if (earth.status != picture::PictureStatus::Read)
-        return {};
-    const std::vector<unsigned char> small = picture::rgbPixels(earth);
-    std::vector<unsigned char> rgb(size_t(WORLD_WIDTH) * WORLD_HEIGHT * 3);
-    for (int y = 0; y < WORLD_HEIGHT; ++y)
-        for (int x = 0; x < WORLD_WIDTH; ++x) {
-            const double u = (x + 0.5) * earth.width / WORLD_WIDTH - 0.5;
-            const double v = (y + 0.5) * earth.height / WORLD_HEIGHT - 0.5;
-            const int x0 = std::max(0, int(u)), y0 = std::max(0, int(v));
-            const int x1 = std::min(x0 + 1, earth.width - 1);
-            const int y1 = std::min(y0 + 1, earth.height - 1);
-            const double fx = std::clamp(u - x0, 0.0, 1.0), fy = std::clamp(v - y0, 0.0, 1.0);
-            for (int c = 0; c < 3; ++c) {
-                const auto at = [&](int px, int py) {
-                    return small[(size_t(py) * size_t(earth.width) + size_t(px)) * 3 + size_t(c)];
-                };
-                const double top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
-                const double bottom = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
-                rgb[(size_t(y) * WORLD_WIDTH + size_t(x)) * 3 + size_t(c)] =
-                    static_cast<unsigned char>(top * (1 - fy) + bottom * fy + 0.5);
-            }
-        }
-    return rgb;
-}
-
 // Quality 90 with 4:2:0 colour, as cameras and most image tools write: 0 the scaled Earth,
 // 1 gradients with noise (whose entropy decoding, the part no SIMD speeds up, costs more).
 const std::string& worldJpeg(int kind)
@@ -139,8 +109,8 @@ const std::string& worldJpeg(int kind)
     if (paths[kind].empty()) {
         paths[kind] =
             scratchFile(kind == 0 ? "bench_pictures_earth.jpg" : "bench_pictures_noise.jpg");
-        writeJpeg(paths[kind],
-                  kind == 0 ? scaledEarth() : photoLikePixels(WORLD_WIDTH, WORLD_HEIGHT));
+        writeJpeg(paths[kind], kind == 0 ? scaledEarth(EARTH_IMAGE, WORLD_WIDTH, WORLD_HEIGHT)
+                                         : photoLikePixels(WORLD_WIDTH, WORLD_HEIGHT));
     }
     return paths[kind];
 }
