@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "ParallelBands.h"
+
 namespace cubemap {
 
 namespace {
@@ -308,15 +310,9 @@ void makeRowsOnThreads(const Picture& picture, int size, double frontLongitude, 
     const int chunks = (last - first + ROWS_PER_CHUNK - 1) / ROWS_PER_CHUNK;
     threads = std::max(1, std::min(threads, chunks));
     std::atomic<int> nextChunk{0};
-    auto share = [&] {
+    onThreads(unsigned(threads), [&](unsigned int) {
         makeChunksOfAnyPicture(projection, picture, size, first, last, nextChunk, faces);
-    };
-    std::vector<std::thread> workers;
-    for (int k = 1; k < threads; ++k)
-        workers.emplace_back(share);
-    share();
-    for (std::thread& worker : workers)
-        worker.join();
+    });
 }
 
 // Sizes the six faces, each zeroed by a thread of its own: one thread zeroing all six took a
@@ -324,16 +320,7 @@ void makeRowsOnThreads(const Picture& picture, int size, double frontLongitude, 
 void allocateFaces(Faces& faces, int size)
 {
     const size_t bytes = 3 * size_t(size) * size;
-#ifdef __EMSCRIPTEN__
-    for (std::vector<unsigned char>& face : faces) // the page is built without worker threads
-        face.resize(bytes);
-#else
-    std::vector<std::thread> workers;
-    for (std::vector<unsigned char>& face : faces)
-        workers.emplace_back([&face, bytes] { face.resize(bytes); });
-    for (std::thread& worker : workers)
-        worker.join();
-#endif
+    onThreads(unsigned(faces.size()), [&](unsigned int face) { faces[face].resize(bytes); });
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Work split into bands of rows, a thread each; one thread in the page, which is built
-// without threads.
+// Work on threads: a task each, or bands of rows a thread each; one thread in the page, which
+// is built without threads.
 #pragma once
 
 #include <algorithm>
@@ -25,14 +25,28 @@ inline unsigned int bandThreadCount(unsigned int requested, size_t items, size_t
 #endif
 }
 
+// Runs work(k) for k = 0 to count - 1, each on a thread of its own and work(0) in this thread;
+// in the page, one after the other in this thread.
+template <typename Work> void onThreads(unsigned int count, const Work& work)
+{
+#ifdef __EMSCRIPTEN__
+    for (unsigned int k = 0; k < count; ++k)
+        work(k);
+#else
+    std::vector<std::thread> workers;
+    for (unsigned int k = 1; k < count; ++k)
+        workers.emplace_back([&work, k] { work(k); });
+    if (count > 0)
+        work(0u);
+    for (std::thread& worker : workers)
+        worker.join();
+#endif
+}
+
 // Runs work(band, firstRow, endRow) over `rows` rows in `threads` bands, the first in this
 // thread.
 template <typename Work> void inBands(unsigned int rows, unsigned int threads, const Work& work)
 {
-    std::vector<std::thread> workers;
-    for (unsigned int t = 1; t < threads; ++t)
-        workers.emplace_back([&, t] { work(t, rows * t / threads, rows * (t + 1) / threads); });
-    work(0u, 0u, rows / threads);
-    for (std::thread& worker : workers)
-        worker.join();
+    onThreads(threads,
+              [&](unsigned int t) { work(t, rows * t / threads, rows * (t + 1) / threads); });
 }
