@@ -3,9 +3,9 @@
 // copies nothing; a large block is aligned to 2 MiB and marked for transparent huge pages, and
 // stays aligned when it moves, so that its huge pages stay whole. Pages about to be written are
 // made present in one call, a huge page at a time, each one booked by src/HugePages against
-// the ordinary pages it replaces: once the huge pages of a build have cost more time than they
-// saved, its blocks ask for ordinary pages. Elsewhere every block comes from the heap and grows
-// by realloc.
+// the ordinary pages it replaces: once huge pages have cost more time than they saved, or a
+// trial of one before the build found it slow, the blocks ask for ordinary pages. Elsewhere every
+// block comes from the heap and grows by realloc.
 #include "GrowableArray.h"
 
 #include "HugePages.h"
@@ -81,13 +81,21 @@ char* mapAligned(size_t size)
     return aligned;
 }
 
+// A block that has just become large: a build's first such block tries huge pages afresh,
+// since the memory the kernel has at hand may have changed since the last build.
+void adviseLarge(void* block, size_t size)
+{
+    hugepages::startAccount();
+    hugepages::advise(block, size);
+}
+
 void* map(size_t bytes)
 {
     const size_t size = mappedSize(bytes);
     if (!isLarge(bytes))
         return mapAnywhere(size);
     char* block = mapAligned(size);
-    hugepages::advise(block, size);
+    adviseLarge(block, size);
     return block;
 }
 
@@ -117,8 +125,7 @@ void* remap(void* block, size_t oldBytes, size_t newBytes)
         throw std::bad_alloc();
     }
     if (!isLarge(oldBytes))
-        hugepages::advise(moved,
-                          newSize); // a moved range keeps its old advice: a small one had none
+        adviseLarge(moved, newSize); // a moved range keeps its old advice: a small one had none
     return moved;
 }
 
@@ -135,9 +142,6 @@ void* allocateBlock(size_t bytes)
 
 void* allocate(size_t bytes)
 {
-    // Each build starts its arrays afresh: it tries huge pages again, since the memory the kernel
-    // has at hand may have changed since they were slow.
-    hugepages::startAccount();
     return allocateBlock(bytes);
 }
 

@@ -35,10 +35,10 @@ void* resize(void* block, size_t oldBytes, size_t newBytes);
 void release(void* block, size_t bytes) noexcept;
 // Makes the pages of bytes [from, to) of a block present before the caller writes all of them:
 // in one call where the system allows, instead of a fault per page. A large block takes huge
-// pages one at a time, each timed; once they have cost more time than the same bytes in
-// ordinary pages would have, every block asks for ordinary pages until the next array is
-// allocated afresh (for a mesh: the rest of its build), which starts hugepages' account again. Does
-// nothing for a block in the heap.
+// pages while hugepages' account wants them, each timed, shared out among a few threads when
+// the piece is large; once they have cost more time than the same bytes in ordinary pages would
+// have, every block asks for ordinary pages until a later build tries them again. Does nothing
+// for a block in the heap.
 void prepare(void* block, size_t blockBytes, size_t from, size_t to) noexcept;
 // For values appended one by one from byte `from`: prepares a large block up to its next 2 MiB
 // boundary, which the appends reach anyway, and returns that boundary (past `from`); returns the

@@ -1,9 +1,11 @@
 // Transparent huge pages, asked for only while they pay off. On some machines a fresh 2 MiB page
-// takes ten times what 512 ordinary pages take to prepare (a virtual machine that initialises its
-// memory lazily, or hands free blocks back to its host), so each huge page made present is timed
-// and booked against the ordinary pages it replaces; once they have cost more than they saved,
-// this process asks for ordinary pages until the next account starts. The mesh's arrays keep the
-// account; the picture decoders follow its verdict (docs/performance.md has the figures).
+// takes ten times what 512 ordinary pages take to prepare (a virtual machine that hands free
+// blocks back to its host gets them back slowly), so before a build takes huge pages one is
+// tried on a helper thread, off the build's path, and each huge page the build then makes
+// present is timed and booked against the ordinary pages it replaces; once they have cost more
+// than they saved, this process asks for ordinary pages. A verdict holds for a second, then the
+// next build tries again. The mesh's arrays keep the account; the picture decoders follow its
+// verdict (docs/performance.md has the figures).
 #pragma once
 
 #include <cstddef>
@@ -13,11 +15,17 @@ namespace hugepages {
 // The size of a huge page, and the alignment a range needs to be given them.
 constexpr size_t SIZE = size_t(2) << 20;
 
-// Starts the account afresh, with huge pages wanted again: for a new mesh build or a new
-// decode, since the memory the kernel has at hand may have changed since they were slow.
+// For a build about to take large blocks: unless a verdict was reached in the last second or a
+// trial is under way, tries one huge page on a helper thread, and until it tells, blocks take
+// ordinary pages. With a single core to run on, starts the account with huge pages wanted
+// instead, the first one booked like the rest.
 void startAccount() noexcept;
-// Gives up huge pages until the next account starts, as slow huge pages do.
+// Starts the account with huge pages wanted, now.
+void useHugePages() noexcept;
+// Gives up huge pages, as slow huge pages do.
 void useOrdinaryPages() noexcept;
+// Whether huge pages are wanted now (not while a trial is under way).
+bool wanted() noexcept;
 
 // Advises the range (on 2 MiB boundaries) for huge pages while they are wanted. Advice only:
 // a refusal leaves ordinary pages.
@@ -25,9 +33,10 @@ void advise(void* range, size_t size) noexcept;
 // Makes the pages of [from, to) present for writing, in one call instead of a fault per page
 // where the system allows (before Linux 5.14 they fault in as they are written).
 void populate(char* from, char* to) noexcept;
-// Makes [from, to) of a range given to `advise` present a huge page at a time while they are
-// wanted, each one timed and booked; the rest in ordinary pages, the whole range then advised
-// against huge pages (a block that mremap is to move must stay one mapping).
+// Makes [from, to) of a range mapped on its own present: a huge page at a time while they are
+// wanted, each one timed and booked, in ordinary pages otherwise, with the whole range advised
+// to match (a block that mremap is to move must stay one mapping). A large piece is shared out
+// among a few threads, since preparing fresh pages is most of a large build's time.
 void populateAdvised(char* range, size_t size, char* from, char* to) noexcept;
 
 // Advises the whole 2 MiB pages of a fresh buffer, such as a decoded picture, for huge pages

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,8 +26,9 @@ inline unsigned int bandThreadCount(unsigned int requested, size_t items, size_t
 #endif
 }
 
-// Runs work(k) for k = 0 to count - 1, each on a thread of its own and work(0) in this thread;
-// in the page, one after the other in this thread.
+// Runs work(k) for k = 0 to count - 1, each on a thread of its own and work(0) in this thread
+// (and in this thread too any the system has no thread for); in the page, one after the other in
+// this thread.
 template <typename Work> void onThreads(unsigned int count, const Work& work)
 {
 #ifdef __EMSCRIPTEN__
@@ -34,8 +36,14 @@ template <typename Work> void onThreads(unsigned int count, const Work& work)
         work(k);
 #else
     std::vector<std::thread> workers;
-    for (unsigned int k = 1; k < count; ++k)
-        workers.emplace_back([&work, k] { work(k); });
+    workers.reserve(count);
+    for (unsigned int k = 1; k < count; ++k) {
+        try {
+            workers.emplace_back([&work, k] { work(k); });
+        } catch (const std::system_error&) {
+            work(k); // no thread to be had: this one does that share too
+        }
+    }
     if (count > 0)
         work(0u);
     for (std::thread& worker : workers)

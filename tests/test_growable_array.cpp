@@ -300,7 +300,7 @@ TEST(HugePages, BufferAdviceCoversItsWholeHugePagesWhileTheyPayOff)
     ASSERT_NE(region, MAP_FAILED);
     char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(region) + huge - 1) &
                                             ~uintptr_t(huge - 1));
-    hugepages::startAccount();
+    hugepages::useHugePages();
     hugepages::adviseBuffer(aligned + 5000, 4 * huge - 5000 - 3000);
     EXPECT_TRUE(advisedForHugePages(aligned + huge)) << "first whole page";
     EXPECT_TRUE(advisedForHugePages(aligned + 3 * huge - 1)) << "last whole page";
@@ -314,6 +314,58 @@ TEST(HugePages, BufferAdviceCoversItsWholeHugePagesWhileTheyPayOff)
     hugepages::adviseBuffer(region, regionBytes);
     EXPECT_FALSE(advisedForHugePages(region + regionBytes / 2)) << "after slow huge pages";
     munmap(region, regionBytes);
+    hugepages::useHugePages();
+}
+#endif
+
+#if defined(__linux__)
+// A large piece is shared out among threads, a huge page at a time while huge pages are wanted
+// and in longer runs in ordinary pages: every value must land, and only the pages of the values
+// may be present, however the runs are cut. The piece starts 5000 values into the block and is
+// 37 MiB and 3 values long, so that neither end falls on a 2 MiB boundary and the block, filled to
+// its last whole huge page, has room past them that must stay absent.
+TEST(GrowableArray, LargePiecesSharedAmongThreadsMakeExactlyTheirPagesPresent)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE), huge = hugepages::SIZE;
+    for (const bool hugePages : {false, true}) {
+        SCOPED_TRACE(hugePages ? "huge pages" : "ordinary pages");
+        hugePages ? hugepages::useHugePages() : hugepages::useOrdinaryPages();
+        GrowableArray<unsigned int> array;
+        const size_t head = 5000, piece = (size_t(37) << 20) / sizeof(unsigned int) + 3;
+        unsigned int* first = array.extend(head);
+        for (size_t i = 0; i < head; ++i)
+            first[i] = (unsigned int)i;
+        unsigned int* out = array.extend(piece); // unannounced: room is left past the values
+        for (size_t i = 0; i < piece; ++i)
+            out[i] = (unsigned int)(head + i);
+        for (size_t i = 0; i < array.size(); i += 1021)
+            ASSERT_EQ(array[i], i);
+        ASSERT_EQ(array[array.size() - 1], array.size() - 1);
+        const size_t bytes = array.size() * sizeof(unsigned int);
+        const size_t resident =
+            residentPages(array.data(), array.capacity() * sizeof(unsigned int));
+        const size_t valuePages = (bytes + page - 1) / page;
+        if (hugePages)
+            EXPECT_LE(resident, (bytes + huge - 1) / huge * (huge / page));
+        else
+            EXPECT_EQ(resident, valuePages);
+    }
+    hugepages::useHugePages();
+}
+
+// A verdict on huge pages stands for the arrays of the build that follows: starting the
+// account again at once must neither bring back huge pages just found slow nor drop them.
+TEST(HugePages, AFreshVerdictStandsWhenTheNextBuildStarts)
+{
+    hugepages::useOrdinaryPages();
     hugepages::startAccount();
+    EXPECT_FALSE(hugepages::wanted()) << "slow a moment ago";
+    GrowableArray<char> large;
+    large.extend(size_t(8) << 20, 0);
+    EXPECT_FALSE(advisedForHugePages(large.data())) << "a block mapped after the verdict";
+
+    hugepages::useHugePages();
+    hugepages::startAccount();
+    EXPECT_TRUE(hugepages::wanted()) << "fast a moment ago";
 }
 #endif
