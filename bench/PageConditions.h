@@ -60,6 +60,7 @@ enum class Condition {
     Plentiful,  // memory as the machine has it
     AfterLarge, // right after 2 GiB were allocated, touched and freed
     Fragmented, // while every other 4 KiB page of 2 GiB is held
+    AfterHuge,  // right after 2 GiB in huge pages were allocated, touched and freed
 };
 
 inline const char* nameOf(Condition condition)
@@ -68,13 +69,15 @@ inline const char* nameOf(Condition condition)
     case Condition::Plentiful: return "plentiful";
     case Condition::AfterLarge: return "after-large";
     case Condition::Fragmented: return "fragmented";
+    case Condition::AfterHuge: return "after-huge";
     }
     return "";
 }
 
 inline bool parse(const char* name, Condition& condition)
 {
-    for (Condition c : {Condition::Plentiful, Condition::AfterLarge, Condition::Fragmented})
+    for (Condition c :
+         {Condition::Plentiful, Condition::AfterLarge, Condition::Fragmented, Condition::AfterHuge})
         if (std::strcmp(name, nameOf(c)) == 0) {
             condition = c;
             return true;
@@ -97,10 +100,11 @@ public:
             mmap(nullptr, BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         if (block == MAP_FAILED)
             return;
-        madvise(block, BYTES,
-                MADV_NOHUGEPAGE); // 4 KiB pages, each from wherever the kernel has one
+        // 4 KiB pages, each from wherever the kernel has one; or huge pages, which leaves 2 MiB
+        // blocks that have just been in use, where a virtual machine's are fast to fault in again.
+        madvise(block, BYTES, condition == Condition::AfterHuge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
         std::memset(block, 1, BYTES);
-        if (condition == Condition::AfterLarge) {
+        if (condition == Condition::AfterLarge || condition == Condition::AfterHuge) {
             munmap(block, BYTES);
             return;
         }

@@ -570,7 +570,7 @@ void pageConditions(benchmark::internal::Benchmark* b)
 {
     b->Args({40, 0});
     for (int s : {256, 1024})
-        for (int condition = 0; condition < 3; ++condition)
+        for (int condition = 0; condition < 4; ++condition)
             b->Args({s, condition});
     b->Unit(benchmark::kMillisecond)->UseManualTime();
 }

@@ -6,7 +6,8 @@
 // first, so that the code is already paged in and only the build's own memory is counted, as
 // in a program that has built a mesh before. The memory condition (plentiful by default) is
 // set up before the build. bench_cubesphere's BM_PeakMemory* and BM_BuildInFreshProcess* run it.
-// Usage: cubesphere_build_once SUBDIVISION smooth|flat [plentiful|after-large|fragmented]
+// Usage: cubesphere_build_once SUBDIVISION smooth|flat
+// [plentiful|after-large|fragmented|after-huge]
 //            [PROJECTION]  (the last two in either order)
 #include <chrono>
 #include <cstdio>
@@ -65,7 +66,8 @@ int main(int argc, char** argv)
     }
     if (!valid) {
         std::cerr << "usage: " << argv[0]
-                  << " SUBDIVISION smooth|flat [plentiful|after-large|fragmented] [PROJECTION]\n";
+                  << " SUBDIVISION smooth|flat [plentiful|after-large|fragmented|after-huge] "
+                     "[PROJECTION]\n";
         return 2;
     }
     const bool smooth = std::strcmp(argv[2], "smooth") == 0;
