@@ -47,9 +47,11 @@ std::atomic<int> state{WANTED};
 std::atomic<long long> savings{ORDINARY_NS_PER_HUGE_PAGE};
 std::atomic<Clock::rep> verdictTime{0}; // Clock ticks of the last verdict; 0 for none yet
 
-// The trial's thread, joined before the next trial and at exit.
+// The trial's thread, joined before the next trial and at exit; builds on several threads may
+// start an account at once.
 struct TrialThread
 {
+    std::mutex starting;
     std::thread thread;
     ~TrialThread()
     {
@@ -68,6 +70,12 @@ bool verdictIsFresh()
 {
     const Clock::rep at = verdictTime.load(std::memory_order_relaxed);
     return at != 0 && Clock::now() - Clock::time_point(Clock::duration(at)) < VERDICT_LIFETIME;
+}
+
+// Whether the account needs no new trial: one is under way, or a verdict is fresh.
+bool verdictStands()
+{
+    return state.load(std::memory_order_relaxed) == TRYING || verdictIsFresh();
 }
 
 unsigned int usableCores()
@@ -176,12 +184,15 @@ void populateAsAccounted(int now, char* from, char* to, BlockAdvice& advice)
 
 void startAccount() noexcept
 {
-    if (state.load(std::memory_order_relaxed) == TRYING || verdictIsFresh())
+    if (verdictStands())
         return;
     if (usableCores() < 2) {
         useHugePages();
         return;
     }
+    const std::lock_guard<std::mutex> lock(trial.starting);
+    if (verdictStands())
+        return; // another thread started a trial first
     if (trial.thread.joinable())
         trial.thread.join(); // done: its verdict is in
     state.store(TRYING, std::memory_order_relaxed);
