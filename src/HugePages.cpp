@@ -34,7 +34,8 @@ constexpr long long ORDINARY_NS_PER_HUGE_PAGE = 500000;
 // between the arrays of one build.
 constexpr auto VERDICT_LIFETIME = std::chrono::seconds(1);
 // A piece is shared out among at most this many threads, each given at least this many huge
-// pages of it: preparing pages scales to about four threads, and a thread costs some 50 µs.
+// pages of it: preparing pages scales to about four threads, and a thread takes from 15 µs to
+// a few ms to start.
 constexpr unsigned int MOST_POPULATING_THREADS = 4;
 constexpr size_t HUGE_PAGES_PER_THREAD = 2;
 
