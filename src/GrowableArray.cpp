@@ -129,11 +129,6 @@ void* remap(void* block, size_t oldBytes, size_t newBytes)
     return moved;
 }
 
-void* allocateBlock(size_t bytes)
-{
-    return isMapped(bytes) ? map(bytes) : heapAllocate(bytes);
-}
-
 #endif
 
 } // namespace
@@ -142,7 +137,7 @@ void* allocateBlock(size_t bytes)
 
 void* allocate(size_t bytes)
 {
-    return allocateBlock(bytes);
+    return isMapped(bytes) ? map(bytes) : heapAllocate(bytes);
 }
 
 void* resize(void* block, size_t oldBytes, size_t newBytes)
@@ -152,7 +147,7 @@ void* resize(void* block, size_t oldBytes, size_t newBytes)
     if (!isMapped(oldBytes) && !isMapped(newBytes))
         return heapResize(block, newBytes);
     // Between the heap and a mapping of its own: a copy of what fits.
-    void* moved = allocateBlock(newBytes);
+    void* moved = allocate(newBytes);
     std::memcpy(moved, block, std::min(oldBytes, newBytes));
     release(block, oldBytes);
     return moved;
