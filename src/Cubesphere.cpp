@@ -2,12 +2,16 @@
 // five faces, the interleaved array, and fixed-function drawing from client-side arrays.
 #include "Cubesphere.h"
 
+#include "HelperThreads.h"
+
 // The system GL library's 1.1 entry points, not the core-profile loader: the client-array
 // drawing below needs the fixed-function interface. A browser has none.
 #ifndef __EMSCRIPTEN__
 #include <GL/gl.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -35,50 +39,34 @@ template <int F> inline void mapToFace(const float* in, float* out)
     }
 }
 
-// How many faces the arrays still grow by after `face`: each of them by as much as this one.
-size_t facesAfter(int face)
-{
-    return size_t(FACE_COUNT - 1 - face);
-}
-
-// Where a derived face's vertices go: its part of each array, written in one pass.
-struct FaceVertexOutput
+// Where the mesh goes: the start of each array, in which face f's part begins f faces in, and
+// the size of a face in vertices, triangle indices and line indices.
+struct MeshOutput
 {
     float* positions;
     float* normals;
     float* texCoords;
     float* interleaved;
+    unsigned int* indices;
+    unsigned int* lines;
+    size_t verticesPerFace, indicesPerFace, linesPerFace;
 };
 
-// Writes the `count` +X vertices, read from the interleaved array, mapped onto face F.
+// Writes vertex k of the mesh, given on +X, mapped onto face F, to all four vertex arrays.
 template <int F>
-void writeDerivedFace(const float* plusX, size_t count, const FaceVertexOutput& out)
+inline void writeVertex(const MeshOutput& out, size_t k, const float* position,
+                        const float* normal, float s, float t)
 {
-    for (size_t k = 0; k < count; ++k) {
-        const float* in = plusX + 8 * k;
-        float* interleaved = out.interleaved + 8 * k;
-        float position[3], normal[3];
-        mapToFace<F>(in, position);
-        mapToFace<F>(in + 3, normal);
-        for (int a = 0; a < 3; ++a) {
-            out.positions[3 * k + a] = interleaved[a] = position[a];
-            out.normals[3 * k + a] = interleaved[3 + a] = normal[a];
-        }
-        out.texCoords[2 * k] = interleaved[6] = in[6];
-        out.texCoords[2 * k + 1] = interleaved[7] = in[7];
+    float p[3], n[3];
+    mapToFace<F>(position, p);
+    mapToFace<F>(normal, n);
+    float* interleaved = out.interleaved + 8 * k;
+    for (int a = 0; a < 3; ++a) {
+        out.positions[3 * k + a] = interleaved[a] = p[a];
+        out.normals[3 * k + a] = interleaved[3 + a] = n[a];
     }
-}
-
-void writeDerivedFace(int face, const float* plusX, size_t count, const FaceVertexOutput& out)
-{
-    switch (face) {
-    case MINUS_X: writeDerivedFace<MINUS_X>(plusX, count, out); break;
-    case PLUS_Y: writeDerivedFace<PLUS_Y>(plusX, count, out); break;
-    case MINUS_Y: writeDerivedFace<MINUS_Y>(plusX, count, out); break;
-    case PLUS_Z: writeDerivedFace<PLUS_Z>(plusX, count, out); break;
-    case MINUS_Z: writeDerivedFace<MINUS_Z>(plusX, count, out); break;
-    default: break;
-    }
+    out.texCoords[2 * k] = interleaved[6] = s;
+    out.texCoords[2 * k + 1] = interleaved[7] = t;
 }
 
 // The two sides of each cell a face contributes to the wire-frame, so that every edge on the
@@ -106,6 +94,107 @@ inline void writeCellLines(unsigned int* out, CellSides sides, unsigned int topL
                                  : sides == CellSides::LeftBottom ? leftBottom
                                                                   : topRightSides;
     std::memcpy(out, chosen, sizeof(leftTop));
+}
+
+// The +X grid the faces are made from, and what a face's rows need of the mesh.
+struct FaceGrid
+{
+    const float* unit; // n x n unit vectors, row-major
+    unsigned int n;
+    float radius;
+};
+
+// Writes rows [firstRow, endRow) of grid points of face F in the smooth layout, and the cells
+// below them: each point is a vertex shared by the cells around it.
+template <int F>
+void writeSmoothRows(const FaceGrid& grid, const MeshOutput& out, unsigned int firstRow,
+                     unsigned int endRow)
+{
+    const unsigned int n = grid.n;
+    const float steps = (float)(n - 1);
+    const unsigned int base = (unsigned int)(out.verticesPerFace * F);
+    for (unsigned int i = firstRow; i < endRow; ++i) {
+        for (unsigned int j = 0; j < n; ++j) {
+            const unsigned int k = i * n + j;
+            const float* u = grid.unit + 3 * k;
+            const float position[3] = {u[0] * grid.radius, u[1] * grid.radius, u[2] * grid.radius};
+            writeVertex<F>(out, base + k, position, u, (float)j / steps, (float)i / steps);
+        }
+    }
+    const CellSides sides = cellSidesOf(F);
+    for (unsigned int i = firstRow; i < std::min(endRow, n - 1); ++i) {
+        for (unsigned int j = 0; j + 1 < n; ++j) {
+            const size_t cell = (size_t)i * (n - 1) + j;
+            const unsigned int k1 = base + i * n + j, k2 = k1 + n;
+            const unsigned int triangles[6] = {k1, k2, k1 + 1, k1 + 1, k2, k2 + 1};
+            std::memcpy(out.indices + out.indicesPerFace * F + 6 * cell, triangles,
+                        sizeof triangles);
+            writeCellLines(out.lines + out.linesPerFace * F + 4 * cell, sides, k1, k2, k1 + 1,
+                           k2 + 1);
+        }
+    }
+}
+
+// Writes rows [firstRow, endRow) of cells of face F in the flat layout: four vertices of its
+// own per cell, all with the cell's normal, in the order top-left, bottom-left, top-right,
+// bottom-right.
+template <int F>
+void writeFlatRows(const FaceGrid& grid, const MeshOutput& out, unsigned int firstRow,
+                   unsigned int endRow)
+{
+    const unsigned int n = grid.n;
+    const float steps = (float)(n - 1);
+    const unsigned int base = (unsigned int)(out.verticesPerFace * F);
+    const CellSides sides = cellSidesOf(F);
+    for (unsigned int i = firstRow; i < endRow; ++i) {
+        const float t1 = (float)i / steps, t2 = (float)(i + 1) / steps;
+        for (unsigned int j = 0; j + 1 < n; ++j) {
+            const float s1 = (float)j / steps, s2 = (float)(j + 1) / steps;
+            const float* unitCorners[4] = {
+                grid.unit + 3 * (i * n + j), grid.unit + 3 * ((i + 1) * n + j),
+                grid.unit + 3 * (i * n + j + 1), grid.unit + 3 * ((i + 1) * n + j + 1)};
+            float normal[3];
+            Cubesphere::computeFaceNormal(unitCorners[0], unitCorners[1], unitCorners[2], normal);
+            const float texCoords[4][2] = {{s1, t1}, {s1, t2}, {s2, t1}, {s2, t2}};
+            const size_t cell = (size_t)i * (n - 1) + j;
+            const unsigned int k = base + 4 * (unsigned int)cell;
+            for (unsigned int c = 0; c < 4; ++c) {
+                const float* u = unitCorners[c];
+                const float corner[3] = {u[0] * grid.radius, u[1] * grid.radius,
+                                         u[2] * grid.radius};
+                writeVertex<F>(out, k + c, corner, normal, texCoords[c][0], texCoords[c][1]);
+            }
+            const unsigned int triangles[6] = {k, k + 1, k + 2, k + 2, k + 1, k + 3};
+            std::memcpy(out.indices + out.indicesPerFace * F + 6 * cell, triangles,
+                        sizeof triangles);
+            writeCellLines(out.lines + out.linesPerFace * F + 4 * cell, sides, k, k + 1, k + 2,
+                           k + 3);
+        }
+    }
+}
+
+template <int F>
+void writeRows(bool smooth, const FaceGrid& grid, const MeshOutput& out, unsigned int firstRow,
+               unsigned int endRow)
+{
+    if (smooth)
+        writeSmoothRows<F>(grid, out, firstRow, endRow);
+    else
+        writeFlatRows<F>(grid, out, firstRow, endRow);
+}
+
+void writeRows(int face, bool smooth, const FaceGrid& grid, const MeshOutput& out,
+               unsigned int firstRow, unsigned int endRow)
+{
+    switch (face) {
+    case PLUS_X: writeRows<PLUS_X>(smooth, grid, out, firstRow, endRow); break;
+    case MINUS_X: writeRows<MINUS_X>(smooth, grid, out, firstRow, endRow); break;
+    case PLUS_Y: writeRows<PLUS_Y>(smooth, grid, out, firstRow, endRow); break;
+    case MINUS_Y: writeRows<MINUS_Y>(smooth, grid, out, firstRow, endRow); break;
+    case PLUS_Z: writeRows<PLUS_Z>(smooth, grid, out, firstRow, endRow); break;
+    case MINUS_Z: writeRows<MINUS_Z>(smooth, grid, out, firstRow, endRow); break;
+    default: break;
+    }
 }
 
 } // namespace
@@ -149,14 +238,6 @@ void Cubesphere::setProjection(Projection projection)
 {
     this->projection = projection;
     build();
-}
-
-void Cubesphere::build()
-{
-    if (smooth)
-        buildVerticesSmooth();
-    else
-        buildVerticesFlat();
 }
 
 // Computed in 64 bits: the 32-bit product of a large array's length and the face overflows.
@@ -298,131 +379,82 @@ std::vector<float> Cubesphere::getUnitPositiveX(unsigned int pointsPerRow, Proje
 }
 
 ///////////////////////////////////////////////////////////////////////////////
-// smooth build: grid points shared by the cells of a face, normal = direction from the centre
+// the builds: every face written from the +X grid, in bands of rows, on the helper threads too
 ///////////////////////////////////////////////////////////////////////////////
-void Cubesphere::buildVerticesSmooth()
+namespace {
+
+// Meshes of this many bytes of arrays and more are written on the helper threads too.
+constexpr size_t SHARED_MESH_BYTES = size_t(4) << 20;
+// A band of a face's rows holds at least this much of the interleaved array, the largest:
+// threads preparing pages under one 2 MiB page table at once wait on each other's lock.
+constexpr size_t BAND_BYTES = size_t(2) << 20;
+
+} // namespace
+
+// Smooth: a face's grid points are vertices shared by the cells around them, their direction
+// from the centre their normal. Flat: four vertices of its own per cell, with the cell's normal.
+// Every array grows once to its final size; the faces' rows are then written in bands, a band
+// at a time to whichever thread is free, each thread making its band's pages present first:
+// preparing fresh pages is most of a large build's time, and a thread held up by a slow page
+// leaves the other bands to the others. A face's values depend only on the +X grid.
+void Cubesphere::build()
 {
     const unsigned int n = vertexCountPerRow;
     const std::vector<float> unit = getUnitPositiveX(n, projection);
+    const FaceGrid grid = {unit.data(), n, radius};
+    const size_t cells = (size_t)(n - 1) * (n - 1);
+
     clearArrays();
+    MeshOutput out;
+    out.verticesPerFace = smooth ? (size_t)n * n : 4 * cells;
+    out.indicesPerFace = 6 * cells;
+    out.linesPerFace = 4 * cells;
+    const size_t vertexCount = FACE_COUNT * out.verticesPerFace;
+    out.positions = vertices.extendUnprepared(3 * vertexCount, 0);
+    out.normals = normals.extendUnprepared(3 * vertexCount, 0);
+    out.texCoords = texCoords.extendUnprepared(2 * vertexCount, 0);
+    out.interleaved = interleavedVertices.extendUnprepared(8 * vertexCount, 0);
+    out.indices = indices.extendUnprepared(FACE_COUNT * out.indicesPerFace, 0);
+    out.lines = lineIndices.extendUnprepared(FACE_COUNT * out.linesPerFace, 0);
 
-    const float steps = (float)(n - 1);
-    for (unsigned int i = 0; i < n; ++i) {
-        for (unsigned int j = 0; j < n; ++j) {
-            const unsigned int k = i * n + j;
-            const float* p = &unit[3 * k];
-            addVertex(p[0] * radius, p[1] * radius, p[2] * radius);
-            addNormal(p[0], p[1], p[2]);
-            addTexCoord((float)j / steps, (float)i / steps);
-            addInterleavedVertex(k);
-            if (i < n - 1 && j < n - 1) {
-                const unsigned int k1 = k, k2 = k + n;
-                addIndices(k1, k2, k1 + 1);
-                addIndices(k1 + 1, k2, k2 + 1);
-                // left and top edges of the cell
-                lineIndices.append({k1, k2, k1, k1 + 1});
-            }
+    const size_t rows = smooth ? n : n - 1; // of points, or of cells
+    const size_t faceBytes = 8 * sizeof(float) * out.verticesPerFace;
+    const size_t bandsPerFace = std::clamp<size_t>(faceBytes / BAND_BYTES, 1, rows);
+    std::atomic<size_t> nextBand{0};
+    auto writeBands = [&] {
+        for (size_t b = nextBand++; b < FACE_COUNT * bandsPerFace; b = nextBand++) {
+            const int face = int(b / bandsPerFace);
+            const size_t band = b % bandsPerFace;
+            const auto firstRow = (unsigned int)(rows * band / bandsPerFace);
+            const auto endRow = (unsigned int)(rows * (band + 1) / bandsPerFace);
+            prepareRows(face, firstRow, endRow);
+            writeRows(face, smooth, grid, out, firstRow, endRow);
         }
-    }
-
-    const unsigned int plusXVertexCount = (unsigned int)vertices.size() / 3;
-    const unsigned int plusXIndexCount = (unsigned int)indices.size();
-    const unsigned int plusXLineCount = (unsigned int)lineIndices.size();
-    for (int face = MINUS_X; face < FACE_COUNT; ++face) {
-        const unsigned int base = (unsigned int)vertices.size() / 3;
-        appendDerivedFaceVertices(face, plusXVertexCount);
-        appendDerivedFaceIndices(face, base, plusXIndexCount);
-
-        const CellSides sides = cellSidesOf(face);
-        unsigned int* out = lineIndices.extend(plusXLineCount, facesAfter(face));
-        const unsigned int* plusX = lineIndices.data();
-        for (unsigned int g = 0; g < plusXLineCount; g += 4) {
-            // the +X cell's (k1, k2, k1, k1 + 1): top-left, bottom-left, top-left, top-right
-            const unsigned int bottomLeft = base + plusX[g + 1];
-            writeCellLines(out + g, sides, base + plusX[g], bottomLeft, base + plusX[g + 3],
-                           bottomLeft + 1);
-        }
-    }
+    };
+    if (FACE_COUNT * (faceBytes + 4 * (out.indicesPerFace + out.linesPerFace)) >= SHARED_MESH_BYTES)
+        shareWork(writeBands);
+    else
+        writeBands();
 }
 
-///////////////////////////////////////////////////////////////////////////////
-// flat build: four private vertices per cell, all with the cell's normal
-///////////////////////////////////////////////////////////////////////////////
-void Cubesphere::buildVerticesFlat()
+// Makes present the pages of what rows [firstRow, endRow) of face `face` write in each array
+// (rows of points when smooth, of cells when flat).
+void Cubesphere::prepareRows(int face, unsigned int firstRow, unsigned int endRow)
 {
-    const unsigned int n = vertexCountPerRow;
-    const std::vector<float> unit = getUnitPositiveX(n, projection);
-    clearArrays();
-
-    const float steps = (float)(n - 1);
-    unsigned int k = 0;
-    for (unsigned int i = 0; i + 1 < n; ++i) {
-        const float t1 = (float)i / steps, t2 = (float)(i + 1) / steps;
-        for (unsigned int j = 0; j + 1 < n; ++j) {
-            const float s1 = (float)j / steps, s2 = (float)(j + 1) / steps;
-            const float* unitCorners[4] = {&unit[3 * (i * n + j)], &unit[3 * ((i + 1) * n + j)],
-                                           &unit[3 * (i * n + j + 1)],
-                                           &unit[3 * ((i + 1) * n + j + 1)]};
-            float corners[4][3];
-            for (int c = 0; c < 4; ++c)
-                for (int a = 0; a < 3; ++a)
-                    corners[c][a] = unitCorners[c][a] * radius;
-            float normal[3];
-            computeFaceNormal(unitCorners[0], unitCorners[1], unitCorners[2], normal);
-            const float texCoordsOfCorners[4][2] = {{s1, t1}, {s1, t2}, {s2, t1}, {s2, t2}};
-
-            addVertices(corners[0], corners[1], corners[2], corners[3]);
-            addNormals(normal, normal, normal, normal);
-            addTexCoords(texCoordsOfCorners[0], texCoordsOfCorners[1], texCoordsOfCorners[2],
-                         texCoordsOfCorners[3]);
-            for (unsigned int c = 0; c < 4; ++c)
-                addInterleavedVertex(k + c);
-            addIndices(k, k + 1, k + 2);
-            addIndices(k + 2, k + 1, k + 3);
-            // left and top edges of the cell
-            lineIndices.append({k, k + 1, k, k + 2});
-            k += 4;
-        }
-    }
-
-    const unsigned int plusXVertexCount = (unsigned int)vertices.size() / 3;
-    const unsigned int plusXIndexCount = (unsigned int)indices.size();
-    const unsigned int cellCount = plusXVertexCount / 4;
-    for (int face = MINUS_X; face < FACE_COUNT; ++face) {
-        const unsigned int base = (unsigned int)vertices.size() / 3;
-        appendDerivedFaceVertices(face, plusXVertexCount);
-        appendDerivedFaceIndices(face, base, plusXIndexCount);
-
-        const CellSides sides = cellSidesOf(face);
-        unsigned int* out = lineIndices.extend(4 * (size_t)cellCount, facesAfter(face));
-        for (unsigned int c = 0; c < cellCount; ++c) {
-            const unsigned int b = base + 4 * c; // corners in the order TL, BL, TR, BR
-            writeCellLines(out + 4 * c, sides, b, b + 1, b + 2, b + 3);
-        }
-    }
-}
-
-// Appends the +X vertices mapped onto `face` to all four vertex arrays in one pass. Each
-// array grows once for the whole face; the +X entries are read afterwards, by their place at
-// the start of the interleaved array, since growing may move the arrays.
-void Cubesphere::appendDerivedFaceVertices(int face, unsigned int plusXVertexCount)
-{
-    const size_t count = plusXVertexCount;
-    const size_t after = facesAfter(face);
-    FaceVertexOutput out;
-    out.positions = vertices.extend(3 * count, after);
-    out.normals = normals.extend(3 * count, after);
-    out.texCoords = texCoords.extend(2 * count, after);
-    out.interleaved = interleavedVertices.extend(8 * count, after);
-    writeDerivedFace(face, interleavedVertices.data(), count, out);
-}
-
-void Cubesphere::appendDerivedFaceIndices(int face, unsigned int base, unsigned int plusXIndexCount)
-{
-    unsigned int* out = indices.extend(plusXIndexCount, facesAfter(face));
-    const unsigned int* plusX = indices.data();
-    for (unsigned int i = 0; i < plusXIndexCount; ++i)
-        out[i] = base + plusX[i];
+    const size_t n = vertexCountPerRow, f = (size_t)face;
+    const size_t firstCell = firstRow * (n - 1);
+    const size_t endCell = std::min<size_t>(endRow, n - 1) * (n - 1);
+    const size_t firstVertex = smooth ? firstRow * n : 4 * firstCell;
+    const size_t endVertex = smooth ? endRow * n : 4 * endCell;
+    const size_t verticesPerFace = vertices.size() / 3 / FACE_COUNT;
+    const size_t v = verticesPerFace * f + firstVertex, count = endVertex - firstVertex;
+    vertices.prepare(3 * v, 3 * count);
+    normals.prepare(3 * v, 3 * count);
+    texCoords.prepare(2 * v, 2 * count);
+    interleavedVertices.prepare(8 * v, 8 * count);
+    const size_t cellsPerFace = (n - 1) * (n - 1), cellCount = endCell - firstCell;
+    indices.prepare(6 * (cellsPerFace * f + firstCell), 6 * cellCount);
+    lineIndices.prepare(4 * (cellsPerFace * f + firstCell), 4 * cellCount);
 }
 
 void Cubesphere::computeFaceNormal(const float* p1, const float* p2, const float* p3, float* normal)
@@ -467,24 +499,6 @@ void Cubesphere::clearArrays()
     indices.release();
     lineIndices.release();
     interleavedVertices.release();
-}
-
-void Cubesphere::addVertices(const float* v1, const float* v2, const float* v3, const float* v4)
-{
-    for (const float* v : {v1, v2, v3, v4})
-        addVertex(v[0], v[1], v[2]);
-}
-
-void Cubesphere::addNormals(const float* n1, const float* n2, const float* n3, const float* n4)
-{
-    for (const float* n : {n1, n2, n3, n4})
-        addNormal(n[0], n[1], n[2]);
-}
-
-void Cubesphere::addTexCoords(const float* t1, const float* t2, const float* t3, const float* t4)
-{
-    for (const float* t : {t1, t2, t3, t4})
-        addTexCoord(t[0], t[1]);
 }
 
 #ifndef __EMSCRIPTEN__

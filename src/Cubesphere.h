@@ -105,33 +105,8 @@ public:
 
 private:
     void build();
-    void buildVerticesSmooth();
-    void buildVerticesFlat();
+    void prepareRows(int face, unsigned int firstRow, unsigned int endRow);
     void clearArrays();
-
-    // Inline: the builds call them once or more per vertex.
-    void addVertex(float x, float y, float z) { vertices.append({x, y, z}); }
-    void addNormal(float x, float y, float z) { normals.append({x, y, z}); }
-    void addTexCoord(float s, float t) { texCoords.append({s, t}); }
-    void addIndices(unsigned int i1, unsigned int i2, unsigned int i3)
-    {
-        indices.append({i1, i2, i3});
-    }
-    // Appends vertex k of the separate arrays to the interleaved array, in the same pass that
-    // writes them, while its values are still in the cache.
-    void addInterleavedVertex(size_t k)
-    {
-        const float* p = &vertices[3 * k];
-        const float* n = &normals[3 * k];
-        const float* t = &texCoords[2 * k];
-        interleavedVertices.append({p[0], p[1], p[2], n[0], n[1], n[2], t[0], t[1]});
-    }
-    void addVertices(const float* v1, const float* v2, const float* v3, const float* v4);
-    void addNormals(const float* n1, const float* n2, const float* n3, const float* n4);
-    void addTexCoords(const float* t1, const float* t2, const float* t3, const float* t4);
-
-    void appendDerivedFaceVertices(int face, unsigned int plusXVertexCount);
-    void appendDerivedFaceIndices(int face, unsigned int base, unsigned int plusXIndexCount);
 
     static const float* faceStart(const GrowableArray<float>& array, int face);
 

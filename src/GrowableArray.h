@@ -99,15 +99,30 @@ public:
     // piece leaves the block ending with it.
     T* extend(size_t added, size_t piecesAfter = UNANNOUNCED)
     {
+        T* first = extendUnprepared(added, piecesAfter);
+        prepare(size_t(first - values), added);
+        return first;
+    }
+
+    // extend without making the values' pages present: for a caller that writes the piece in
+    // parts on several threads, each preparing its own part first.
+    T* extendUnprepared(size_t added, size_t piecesAfter = UNANNOUNCED)
+    {
         const size_t needed = checkedSum(count, added);
         const size_t announced = announcedSize(needed, added, piecesAfter);
         if (allocated < needed || allocated > announced)
             growTo(capacityFor(needed, announced));
-        GrowableBlock::prepare(values, allocated * sizeof(T), count * sizeof(T),
-                               needed * sizeof(T));
         T* first = values + count;
         count = ready = needed;
         return first;
+    }
+
+    // Makes the pages of values [first, first + n) present before they are written (see
+    // GrowableBlock::prepare); threads may prepare parts of the array at once.
+    void prepare(size_t first, size_t n)
+    {
+        GrowableBlock::prepare(values, allocated * sizeof(T), first * sizeof(T),
+                               (first + n) * sizeof(T));
     }
 
     // Empties the array and gives its storage back.

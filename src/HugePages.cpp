@@ -15,7 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "ParallelBands.h"
+#include "HelperThreads.h"
 #define HUGE_PAGES_ADVISED 1
 #endif
 
@@ -33,11 +33,6 @@ constexpr long long ORDINARY_NS_PER_HUGE_PAGE = 500000;
 // machine measured, blocks freed more than two seconds ago had gone back to the host), but not
 // between the arrays of one build.
 constexpr auto VERDICT_LIFETIME = std::chrono::seconds(1);
-// A piece is shared out among at most this many threads, each given at least this many huge
-// pages of it: preparing pages scales to about four threads, and a thread takes from 15 µs to
-// a few ms to start.
-constexpr unsigned int MOST_POPULATING_THREADS = 4;
-constexpr size_t HUGE_PAGES_PER_THREAD = 2;
 
 enum State : int { WANTED, TRYING, ORDINARY };
 std::atomic<int> state{WANTED};
@@ -79,14 +74,6 @@ bool verdictStands()
     return state.load(std::memory_order_relaxed) == TRYING || verdictIsFresh();
 }
 
-unsigned int usableCores()
-{
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
-        return 1;
-    return (unsigned int)std::max(1, CPU_COUNT(&cores));
-}
-
 char* pageStart(char* address)
 {
     static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
@@ -122,8 +109,12 @@ long long nanosecondsForOneHugePage()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
 }
 
+// The trial runs only on a core that would otherwise wait: a slow page takes a core for some ms,
+// which the build's own threads need more.
 void tryOneHugePage()
 {
+    const sched_param none{};
+    sched_setscheduler(0, SCHED_IDLE, &none);
     if (nanosecondsForOneHugePage() < ORDINARY_NS_PER_HUGE_PAGE)
         useHugePages();
     else
@@ -160,15 +151,58 @@ private:
     int current = -1; // as mapped: not known here
 };
 
+// The huge pages being made present now, each by when it started: one that has taken longer
+// than ordinary pages would is slow, and the other threads need not wait for its end to know.
+class PagesUnderWay
+{
+public:
+    // A slot for a page started at `now`; -1 when all are taken, the page then going unwatched.
+    int begin(Clock::rep now)
+    {
+        for (int k = 0; k < SLOTS; ++k) {
+            Clock::rep free = 0;
+            if (since[k].compare_exchange_strong(free, now, std::memory_order_relaxed))
+                return k;
+        }
+        return -1;
+    }
+    void end(int slot)
+    {
+        if (slot >= 0)
+            since[slot].store(0, std::memory_order_relaxed);
+    }
+    bool anySlow(Clock::time_point now) const
+    {
+        for (const auto& start : since) {
+            const Clock::rep at = start.load(std::memory_order_relaxed);
+            if (at != 0 && now - Clock::time_point(Clock::duration(at)) >
+                               std::chrono::nanoseconds(ORDINARY_NS_PER_HUGE_PAGE))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int SLOTS = 8;
+    std::atomic<Clock::rep> since[SLOTS] = {};
+} underWay;
+
 // Makes [from, to) present as the account says now: a huge page at a time while they are wanted,
 // in one call otherwise.
 void populateAsAccounted(int now, char* from, char* to, BlockAdvice& advice)
 {
     switch (now) {
     case WANTED: {
-        advice.follow(MADV_HUGEPAGE); // a block mapped during a trial has no advice yet
         const auto start = Clock::now();
+        if (underWay.anySlow(start)) {
+            useOrdinaryPages();
+            populateAsAccounted(ORDINARY, from, to, advice);
+            break;
+        }
+        advice.follow(MADV_HUGEPAGE); // a block mapped during a trial has no advice yet
+        const int slot = underWay.begin(start.time_since_epoch().count());
         populate(from, to);
+        underWay.end(slot);
         account(size_t(to - from), Clock::now() - start);
         break;
     }
@@ -240,29 +274,23 @@ void populateAdvised(char* range, size_t size, char* from, char* to) noexcept
 {
     if (from >= to)
         return;
-    // The pieces of [from, to) between 2 MiB boundaries, handed out to the threads.
+    // The pieces of [from, to) between 2 MiB boundaries, a piece at a time to whichever thread
+    // is free: one held up by a slow huge page leaves the rest to the others, and no two threads
+    // prepare pages under one page table at once, where they would wait on each other's lock.
     char* const firstPage = hugePageStart(from);
     const size_t pieces = size_t(hugePageStart(to - 1) - firstPage) / SIZE + 1;
-    const unsigned int threads = (unsigned int)std::max<size_t>(
-        1,
-        std::min<size_t>({usableCores(), MOST_POPULATING_THREADS, pieces / HUGE_PAGES_PER_THREAD}));
     BlockAdvice advice(range, size);
     std::atomic<size_t> next{0};
-    onThreads(threads, [&](unsigned int) {
-        for (;;) {
-            // One huge page at a time while each is booked; in ordinary pages a thread's share of
-            // what is left at once, since fewer, larger calls cost less.
-            const int now = state.load(std::memory_order_relaxed);
-            const size_t left = pieces - std::min(pieces, next.load(std::memory_order_relaxed));
-            const size_t taken = now == WANTED ? 1 : std::max<size_t>(1, left / threads);
-            const size_t k = next.fetch_add(taken, std::memory_order_relaxed);
-            if (k >= pieces)
-                return;
-            char* pieceStart = std::max(from, firstPage + k * SIZE);
-            char* pieceEnd = std::min(to, firstPage + std::min(pieces, k + taken) * SIZE);
-            populateAsAccounted(now, pieceStart, pieceEnd, advice);
-        }
-    });
+    auto work = [&] {
+        for (size_t k = next++; k < pieces; k = next++)
+            populateAsAccounted(state.load(std::memory_order_relaxed),
+                                std::max(from, firstPage + k * SIZE),
+                                std::min(to, firstPage + (k + 1) * SIZE), advice);
+    };
+    if (pieces > 1)
+        shareWork(work);
+    else
+        work();
 }
 
 void adviseBuffer(void* data, size_t size) noexcept
