@@ -54,8 +54,8 @@ struct MeshOutput
 
 // Writes vertex k of the mesh, given on +X, mapped onto face F, to all four vertex arrays.
 template <int F>
-inline void writeVertex(const MeshOutput& out, size_t k, const float* position,
-                        const float* normal, float s, float t)
+inline void writeVertex(const MeshOutput& out, size_t k, const float* position, const float* normal,
+                        float s, float t)
 {
     float p[3], n[3];
     mapToFace<F>(position, p);

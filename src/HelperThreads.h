@@ -41,7 +41,7 @@ private:
     bool started = false;
     std::mutex mutex;
     std::condition_variable wake, finished;
-    const Task* task = nullptr; // the work being shared, if any
+    const Task* task = nullptr;        // the work being shared, if any
     unsigned long long generation = 0; // counts the works shared, so each is joined once
     unsigned int running = 0;          // helpers in the work now
 };

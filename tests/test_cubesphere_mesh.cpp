@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -523,6 +526,20 @@ TEST(MeshArrays, AreBitForBitThoseOfEveryEarlierBuild)
          false,
          {0x64080471aa1f42c5, 0x303cad06f2ec2935, 0x3557cbbec0bbb7bd, 0xcd243e803a38ecb5,
           0x191fb820affac04d, 0x01fe5575b2676425}},
+        // Large enough for each face to be written in two bands of unequal rows (365 rows of
+        // points; 181 of cells), on the helper threads.
+        {364,
+         true,
+         1.0f,
+         false,
+         {0x1b7b286f68c4eaad, 0x1b7b286f68c4eaad, 0xf725487de93e3f05, 0x0581b0d82dabc0c3,
+          0x6839eaca4799b28a, 0x18b9e477851f3e15}},
+        {181,
+         false,
+         2.7f,
+         false,
+         {0x20200d8302c0ff15, 0x5ed9af0f407c1805, 0x77f580b6ec5cabb5, 0x6862a5d118ba2565,
+          0xad2c14306fdad541, 0xfc55dae8e0e3c30d}},
     };
     for (const ArrayHashes& c : cases) {
         SCOPED_TRACE("s = " + std::to_string(c.subdivision) + (c.smooth ? " smooth" : " flat") +
@@ -538,6 +555,39 @@ TEST(MeshArrays, AreBitForBitThoseOfEveryEarlierBuild)
         EXPECT_EQ(hashOf(sphere.getInterleavedVertices(), sphere.getInterleavedVertexSize()),
                   c.hashes[5]);
     }
+}
+
+// Meshes built on several threads at once, as a program may build them, are those built
+// alone: the builds share the helper threads, and one that finds them taken writes its bands
+// itself. Large enough (18 MB of arrays) to be written on the helpers.
+TEST(MeshArrays, BuiltOnSeveralThreadsAtOnceAreThoseBuiltAlone)
+{
+    const auto arrays = [](const Cubesphere& sphere) {
+        return std::vector<std::pair<const void*, size_t>>{
+            {sphere.getVertices(), sphere.getVertexSize()},
+            {sphere.getNormals(), sphere.getNormalSize()},
+            {sphere.getTexCoords(), sphere.getTexCoordSize()},
+            {sphere.getIndices(), sphere.getIndexSize()},
+            {sphere.getLineIndices(), sphere.getLineIndexSize()},
+            {sphere.getInterleavedVertices(), sphere.getInterleavedVertexSize()}};
+    };
+    const Cubesphere alone(1.0f, 100, false);
+    const auto expected = arrays(alone);
+    std::atomic<int> equal{0};
+    std::vector<std::thread> builders;
+    for (int t = 0; t < 4; ++t)
+        builders.emplace_back([&] {
+            const Cubesphere sphere(1.0f, 100, false);
+            const auto built = arrays(sphere);
+            bool same = true;
+            for (size_t a = 0; a < built.size(); ++a)
+                same = same && built[a].second == expected[a].second &&
+                       std::memcmp(built[a].first, expected[a].first, built[a].second) == 0;
+            equal += same ? 1 : 0;
+        });
+    for (std::thread& builder : builders)
+        builder.join();
+    EXPECT_EQ(equal, 4);
 }
 
 } // namespace

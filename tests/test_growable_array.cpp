@@ -216,6 +216,7 @@ TEST(GrowableArray, ValuesStraddlingHugePageBoundariesAllLand)
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -350,6 +351,40 @@ TEST(GrowableArray, LargePiecesSharedAmongThreadsMakeExactlyTheirPagesPresent)
         else
             EXPECT_EQ(resident, valuePages);
     }
+    hugepages::useHugePages();
+}
+
+// A piece extended without its pages has none present until they are prepared, and parts
+// prepared from several threads at once have exactly their own pages present (in ordinary
+// pages). The parts are of odd lengths, so that their ends fall inside pages, and a gap of more
+// than a page lies between them, which must stay absent.
+TEST(GrowableArray, PartsPreparedFromSeveralThreadsHaveExactlyTheirPages)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    hugepages::useOrdinaryPages();
+    GrowableArray<unsigned int> array;
+    const size_t count = (size_t(24) << 20) / sizeof(unsigned int) + 5;
+    unsigned int* values = array.extendUnprepared(count, 0);
+    EXPECT_EQ(residentPages(values, count * sizeof(unsigned int)), 0u) << "before preparing";
+
+    const size_t parts[2][2] = {{1000003, 2000011}, {3000017, count}}; // [first, end) of each
+    std::vector<std::thread> threads;
+    for (const auto& part : parts)
+        threads.emplace_back([&array, part] { array.prepare(part[0], part[1] - part[0]); });
+    for (std::thread& thread : threads)
+        thread.join();
+    size_t expected = 0;
+    for (const auto& part : parts) {
+        const size_t firstPage = part[0] * sizeof(unsigned int) / page;
+        const size_t endPage = (part[1] * sizeof(unsigned int) + page - 1) / page;
+        expected += endPage - firstPage;
+    }
+    EXPECT_EQ(residentPages(values, count * sizeof(unsigned int)), expected);
+
+    for (size_t i = 0; i < count; ++i)
+        values[i] = (unsigned int)i;
+    for (size_t i = 0; i < count; i += 997)
+        ASSERT_EQ(array[i], i);
     hugepages::useHugePages();
 }
 
