@@ -3,9 +3,9 @@
 // time against allocating and touching the same bytes in ordinary pages (done after the build,
 // with the mesh still held, so that both take fresh memory) and the kernel's huge-page counters
 // over the build. A small mesh, with one array in a mapping of its own, is built and released
-// first, so that the code is already paged in and only the build's own memory is counted, as
-// in a program that has built a mesh before. The memory condition (plentiful by default) is
-// set up before the build. bench_cubesphere's BM_PeakMemory* and BM_BuildInFreshProcess* run it.
+// first and the helper threads are started, so that the code and the threads' stacks are
+// already in memory and only the build's own memory is counted, as in a program that has built
+// a mesh before. The memory condition (plentiful by default) is set up before the build. bench_cubesphere's BM_PeakMemory* and BM_BuildInFreshProcess* run it.
 // Usage: cubesphere_build_once SUBDIVISION smooth|flat
 // [plentiful|after-large|fragmented|after-huge]
 //            [PROJECTION]  (the last two in either order)
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Cubesphere.h"
+#include "HelperThreads.h"
 #include "PageConditions.h"
 
 namespace {
@@ -73,6 +74,8 @@ int main(int argc, char** argv)
     const bool smooth = std::strcmp(argv[2], "smooth") == 0;
     {
         const Cubesphere warmUp(1.0f, 16, smooth, projection);
+        auto nothing = [] {};
+        shareWork(nothing); // the helper threads a larger build shares its work with
     }
     const PageConditions::MemoryState memory(condition);
 

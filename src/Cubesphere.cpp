@@ -400,15 +400,19 @@ constexpr size_t BAND_BYTES = size_t(2) << 20;
 void Cubesphere::build()
 {
     const unsigned int n = vertexCountPerRow;
-    const std::vector<float> unit = getUnitPositiveX(n, projection);
-    const FaceGrid grid = {unit.data(), n, radius};
     const size_t cells = (size_t)(n - 1) * (n - 1);
-
-    clearArrays();
     MeshOutput out;
     out.verticesPerFace = smooth ? (size_t)n * n : 4 * cells;
     out.indicesPerFace = 6 * cells;
     out.linesPerFace = 4 * cells;
+    // 64 bytes a vertex in the four vertex arrays, 40 a cell in the two index arrays
+    const bool shared = FACE_COUNT * (64 * out.verticesPerFace + 40 * cells) >= SHARED_MESH_BYTES;
+    if (shared)
+        startHelpers(); // they start while the grid is computed
+    const std::vector<float> unit = getUnitPositiveX(n, projection);
+    const FaceGrid grid = {unit.data(), n, radius};
+
+    clearArrays();
     const size_t vertexCount = FACE_COUNT * out.verticesPerFace;
     out.positions = vertices.extendUnprepared(3 * vertexCount, 0);
     out.normals = normals.extendUnprepared(3 * vertexCount, 0);
@@ -431,7 +435,7 @@ void Cubesphere::build()
             writeRows(face, smooth, grid, out, firstRow, endRow);
         }
     };
-    if (FACE_COUNT * (faceBytes + 4 * (out.indicesPerFace + out.linesPerFace)) >= SHARED_MESH_BYTES)
+    if (shared)
         shareWork(writeBands);
     else
         writeBands();

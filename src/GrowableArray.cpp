@@ -1,11 +1,11 @@
 // Block storage of GrowableArray: small blocks from the heap, larger ones mapped on their own.
 // On Linux a mapped block grows by moving its page tables to a larger range (mremap), which
-// copies nothing; a large block is aligned to 2 MiB and marked for transparent huge pages, and
-// stays aligned when it moves, so that its huge pages stay whole. Pages about to be written are
-// made present in one call, a huge page at a time, each one booked by src/HugePages against
-// the ordinary pages it replaces: once huge pages have cost more time than they saved, or a
-// trial of one before the build found it slow, the blocks ask for ordinary pages. Elsewhere every
-// block comes from the heap and grows by realloc.
+// copies nothing; a large block is aligned to 2 MiB, and from 16 MiB marked for transparent huge
+// pages, and stays aligned when it moves, so that its huge pages stay whole. Pages about to be
+// written are made present in one call, a huge page at a time, each one booked by src/HugePages
+// against the ordinary pages it replaces: once huge pages have cost more time than they saved, or
+// the build's first one was slow, the blocks ask for ordinary pages. Elsewhere every block comes
+// from the heap and grows by realloc.
 #include "GrowableArray.h"
 
 #include "HugePages.h"
@@ -50,6 +50,11 @@ bool isLarge(size_t bytes)
     return bytes >= LARGE_BYTES;
 }
 
+bool takesHugePages(size_t bytes)
+{
+    return bytes >= HUGE_PAGE_BLOCK_BYTES;
+}
+
 // Whole pages: a block need not end on a 2 MiB boundary.
 size_t mappedSize(size_t bytes)
 {
@@ -81,9 +86,9 @@ char* mapAligned(size_t size)
     return aligned;
 }
 
-// A block that has just become large: a build's first such block tries huge pages afresh,
-// since the memory the kernel has at hand may have changed since the last build.
-void adviseLarge(void* block, size_t size)
+// A block that has just become large enough for huge pages: a build's first such block tries
+// them afresh, since the memory the kernel has at hand may have changed since the last build.
+void adviseForHugePages(void* block, size_t size)
 {
     hugepages::startAccount();
     hugepages::advise(block, size);
@@ -95,7 +100,8 @@ void* map(size_t bytes)
     if (!isLarge(bytes))
         return mapAnywhere(size);
     char* block = mapAligned(size);
-    adviseLarge(block, size);
+    if (takesHugePages(bytes))
+        adviseForHugePages(block, size);
     return block;
 }
 
@@ -124,8 +130,9 @@ void* remap(void* block, size_t oldBytes, size_t newBytes)
         munmap(target, newSize);
         throw std::bad_alloc();
     }
-    if (!isLarge(oldBytes))
-        adviseLarge(moved, newSize); // a moved range keeps its old advice: a small one had none
+    if (!takesHugePages(oldBytes) && takesHugePages(newBytes))
+        adviseForHugePages(moved,
+                           newSize); // a moved range keeps its old advice: a smaller one had none
     return moved;
 }
 
@@ -166,7 +173,7 @@ void prepare(void* block, size_t blockBytes, size_t from, size_t to) noexcept
     if (!isMapped(blockBytes))
         return;
     char* start = static_cast<char*>(block);
-    if (isLarge(blockBytes))
+    if (takesHugePages(blockBytes))
         hugepages::populateAdvised(start, mappedSize(blockBytes), start + from, start + to);
     else
         hugepages::populate(start + from, start + to);
@@ -174,7 +181,7 @@ void prepare(void* block, size_t blockBytes, size_t from, size_t to) noexcept
 
 size_t prepareAhead(void* block, size_t blockBytes, size_t from) noexcept
 {
-    if (!isLarge(blockBytes))
+    if (!takesHugePages(blockBytes))
         return blockBytes;
     // A large block starts on a 2 MiB boundary: its offsets' boundaries are the addresses'.
     const size_t to = std::min(blockBytes, (from | (LARGE_BYTES - 1)) + 1);

@@ -28,21 +28,25 @@
 namespace GrowableBlock {
 // Blocks of this size and more are mappings of their own.
 constexpr size_t MAPPED_BYTES = size_t(32) << 10;
-// Blocks of this size and more start on a multiple of it, marked for huge pages.
+// Blocks of this size and more start on a multiple of it.
 constexpr size_t LARGE_BYTES = hugepages::SIZE;
+// Blocks of this size and more are marked for huge pages: a smaller one's huge pages, all fast,
+// would save less than a single slow one costs (8 × 0.45 ms against 3.5 to 4 ms on the machine
+// measured), and a build made of such blocks would pay for a slow page it met.
+constexpr size_t HUGE_PAGE_BLOCK_BYTES = 8 * hugepages::SIZE;
 void* allocate(size_t bytes);
 void* resize(void* block, size_t oldBytes, size_t newBytes);
 void release(void* block, size_t bytes) noexcept;
 // Makes the pages of bytes [from, to) of a block present before the caller writes all of them:
-// in one call where the system allows, instead of a fault per page. A large block takes huge
-// pages while hugepages' account wants them, each timed, shared out among a few threads when
-// the piece is large; once they have cost more time than the same bytes in ordinary pages would
-// have, every block asks for ordinary pages until a later build tries them again. Does nothing
-// for a block in the heap.
+// in one call where the system allows, instead of a fault per page. A block of
+// HUGE_PAGE_BLOCK_BYTES and more takes huge pages while hugepages' account wants them, each timed,
+// shared out among a few threads when the piece is large; once they have cost more time than the
+// same bytes in ordinary pages would have, every block asks for ordinary pages until a later build
+// tries them again. Does nothing for a block in the heap.
 void prepare(void* block, size_t blockBytes, size_t from, size_t to) noexcept;
-// For values appended one by one from byte `from`: prepares a large block up to its next 2 MiB
-// boundary, which the appends reach anyway, and returns that boundary (past `from`); returns the
-// block's end, preparing nothing, for any other block.
+// For values appended one by one from byte `from`: prepares a block marked for huge pages up to
+// its next 2 MiB boundary, which the appends reach anyway, and returns that boundary (past
+// `from`); returns the block's end, preparing nothing, for any other block.
 size_t prepareAhead(void* block, size_t blockBytes, size_t from) noexcept;
 } // namespace GrowableBlock
 

@@ -61,6 +61,13 @@ void HelperThreads::shareTask(Task shared)
     finished.wait(lock, [this] { return running == 0; });
 }
 
+void HelperThreads::start()
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!started)
+        startHelpers();
+}
+
 void HelperThreads::startHelpers()
 {
     started = true;

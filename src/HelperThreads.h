@@ -10,7 +10,7 @@
 class HelperThreads
 {
 public:
-    // Helpers are started on the first share, at most `count` of them.
+    // At most `count` helpers, started by start() or the first share.
     explicit HelperThreads(unsigned int count) : wanted(count) {}
     // The helpers are detached and wait for work until the process ends: an object that owns
     // them must not be destroyed (see helpers() in HelperThreads.cpp).
@@ -27,6 +27,10 @@ public:
         shareTask(Task{[](void* context) { (*static_cast<Work*>(context))(); }, &work});
     }
 
+    // Starts the helpers unless they are: for a caller that will share work soon, so that they
+    // are running by then (a new thread may wait some ms for a core).
+    void start();
+
 private:
     struct Task
     {
@@ -34,7 +38,7 @@ private:
         void* context;
     };
     void shareTask(Task task);
-    void startHelpers();
+    void startHelpers(); // with the mutex held
     void serve();
 
     const unsigned int wanted;
@@ -61,5 +65,13 @@ template <typename Work> void shareWork(Work& work)
     work();
 #else
     helpers().share(work);
+#endif
+}
+
+// Starts the process's helpers ahead of a shareWork; in the page, does nothing.
+inline void startHelpers()
+{
+#ifndef __EMSCRIPTEN__
+    helpers().start();
 #endif
 }

@@ -1,4 +1,4 @@
-// Huge pages tried off the build's path and booked against ordinary ones. Elsewhere than Linux
+// Huge pages tried when a build starts and booked against ordinary ones. Elsewhere than Linux
 // every call does nothing.
 #include "HugePages.h"
 
@@ -9,10 +9,7 @@
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <mutex>
-#include <sched.h>
 #include <sys/mman.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 #include "HelperThreads.h"
@@ -43,18 +40,8 @@ std::atomic<int> state{WANTED};
 std::atomic<long long> savings{ORDINARY_NS_PER_HUGE_PAGE};
 std::atomic<Clock::rep> verdictTime{0}; // Clock ticks of the last verdict; 0 for none yet
 
-// The trial's thread, joined before the next trial and at exit; builds on several threads may
-// start an account at once.
-struct TrialThread
-{
-    std::mutex starting;
-    std::thread thread;
-    ~TrialThread()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-} trial;
+// Whether the trial of the account under way has been taken by a thread.
+std::atomic<bool> trialTaken{false};
 
 void decide(int verdict)
 {
@@ -66,12 +53,6 @@ bool verdictIsFresh()
 {
     const Clock::rep at = verdictTime.load(std::memory_order_relaxed);
     return at != 0 && Clock::now() - Clock::time_point(Clock::duration(at)) < VERDICT_LIFETIME;
-}
-
-// Whether the account needs no new trial: one is under way, or a verdict is fresh.
-bool verdictStands()
-{
-    return state.load(std::memory_order_relaxed) == TRYING || verdictIsFresh();
 }
 
 char* pageStart(char* address)
@@ -89,36 +70,6 @@ char* nextHugePageStart(char* address)
 {
     return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(address) + SIZE - 1) &
                                    ~uintptr_t(SIZE - 1));
-}
-
-// Nanoseconds the kernel takes to give one fresh huge page, on a mapping of the trial's own. It
-// is faulted in by a write rather than populated, so that the build's own mapping calls are not
-// held up meanwhile (a fault takes only its own mapping's lock).
-long long nanosecondsForOneHugePage()
-{
-    void* mapped =
-        mmap(nullptr, 2 * SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return ORDINARY_NS_PER_HUGE_PAGE;
-    char* page = nextHugePageStart(static_cast<char*>(mapped));
-    madvise(page, SIZE, MADV_HUGEPAGE);
-    const auto start = Clock::now();
-    *static_cast<volatile char*>(page) = 1;
-    const auto took = Clock::now() - start;
-    munmap(mapped, 2 * SIZE);
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
-}
-
-// The trial runs only on a core that would otherwise wait: a slow page takes a core for some ms,
-// which the build's own threads need more.
-void tryOneHugePage()
-{
-    const sched_param none{};
-    sched_setscheduler(0, SCHED_IDLE, &none);
-    if (nanosecondsForOneHugePage() < ORDINARY_NS_PER_HUGE_PAGE)
-        useHugePages();
-    else
-        useOrdinaryPages();
 }
 
 // Books the time one piece of huge pages took against what ordinary pages would have.
@@ -157,11 +108,12 @@ class PagesUnderWay
 {
 public:
     // A slot for a page started at `now`; -1 when all are taken, the page then going unwatched.
-    int begin(Clock::rep now)
+    int begin(Clock::time_point now)
     {
         for (int k = 0; k < SLOTS; ++k) {
             Clock::rep free = 0;
-            if (since[k].compare_exchange_strong(free, now, std::memory_order_relaxed))
+            if (since[k].compare_exchange_strong(free, now.time_since_epoch().count(),
+                                                 std::memory_order_relaxed))
                 return k;
         }
         return -1;
@@ -187,6 +139,31 @@ private:
     std::atomic<Clock::rep> since[SLOTS] = {};
 } underWay;
 
+// The account's trial: one fresh huge page, on a mapping of its own, timed and given back at
+// once, by the first thread to prepare pages for a build; the build's other threads go on in
+// ordinary pages meanwhile.
+void tryOneHugePage()
+{
+    void* mapped =
+        mmap(nullptr, 2 * SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        useOrdinaryPages();
+        return;
+    }
+    char* page = nextHugePageStart(static_cast<char*>(mapped));
+    madvise(page, SIZE, MADV_HUGEPAGE);
+    const auto start = Clock::now();
+    const int slot = underWay.begin(start);
+    populate(page, page + SIZE);
+    underWay.end(slot);
+    const auto took = Clock::now() - start;
+    munmap(mapped, 2 * SIZE);
+    if (took < std::chrono::nanoseconds(ORDINARY_NS_PER_HUGE_PAGE))
+        useHugePages();
+    else
+        useOrdinaryPages();
+}
+
 // Makes [from, to) present as the account says now: a huge page at a time while they are wanted,
 // in one call otherwise.
 void populateAsAccounted(int now, char* from, char* to, BlockAdvice& advice)
@@ -200,7 +177,8 @@ void populateAsAccounted(int now, char* from, char* to, BlockAdvice& advice)
             break;
         }
         advice.follow(MADV_HUGEPAGE); // a block mapped during a trial has no advice yet
-        const int slot = underWay.begin(start.time_since_epoch().count());
+        // Only a whole huge page is watched: the rest of a piece is in ordinary pages.
+        const int slot = to - from == (ptrdiff_t)SIZE ? underWay.begin(start) : -1;
         populate(from, to);
         underWay.end(slot);
         account(size_t(to - from), Clock::now() - start);
@@ -210,8 +188,13 @@ void populateAsAccounted(int now, char* from, char* to, BlockAdvice& advice)
         advice.follow(MADV_NOHUGEPAGE);
         populate(from, to);
         break;
-    default: // trying: the block keeps the advice it was mapped with, none during a trial
-        populate(from, to);
+    default: // trying: the block has no advice yet
+        if (!trialTaken.exchange(true, std::memory_order_relaxed)) {
+            tryOneHugePage();
+            populateAsAccounted(state.load(std::memory_order_relaxed), from, to, advice);
+        } else {
+            populate(from, to);
+        }
     }
 }
 
@@ -219,23 +202,14 @@ void populateAsAccounted(int now, char* from, char* to, BlockAdvice& advice)
 
 void startAccount() noexcept
 {
-    if (verdictStands())
+    if (verdictIsFresh())
         return;
     if (usableCores() < 2) {
         useHugePages();
         return;
     }
-    const std::lock_guard<std::mutex> lock(trial.starting);
-    if (verdictStands())
-        return; // another thread started a trial first
-    if (trial.thread.joinable())
-        trial.thread.join(); // done: its verdict is in
-    state.store(TRYING, std::memory_order_relaxed);
-    try {
-        trial.thread = std::thread(tryOneHugePage);
-    } catch (const std::system_error&) {
-        useHugePages();
-    }
+    trialTaken.store(false, std::memory_order_relaxed);
+    decide(TRYING);
 }
 
 void useHugePages() noexcept

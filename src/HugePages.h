@@ -1,11 +1,12 @@
 // Transparent huge pages, asked for only while they pay off. On some machines a fresh 2 MiB page
 // takes ten times what 512 ordinary pages take to prepare (a virtual machine that hands free
-// blocks back to its host gets them back slowly), so before a build takes huge pages one is
-// tried on a helper thread, off the build's path, and each huge page the build then makes
-// present is timed and booked against the ordinary pages it replaces; once they have cost more
-// than they saved, this process asks for ordinary pages. A verdict holds for a second, then the
-// next build tries again. The mesh's arrays keep the account; the picture decoders follow its
-// verdict (docs/performance.md has the figures).
+// blocks back to its host gets them back slowly), so a build first tries one, on a mapping of its
+// own, while its other threads go on in ordinary pages, and each huge page the build then makes
+// present is timed and booked against the ordinary pages it replaces; once they have
+// cost more than they saved, or one under way has taken longer than ordinary pages would, this
+// process asks for ordinary pages. A verdict holds for a second, then the next build tries
+// again. The mesh's arrays keep the account; the picture decoders follow its verdict
+// (docs/performance.md has the figures).
 #pragma once
 
 #include <cstddef>
@@ -15,10 +16,10 @@ namespace hugepages {
 // The size of a huge page, and the alignment a range needs to be given them.
 constexpr size_t SIZE = size_t(2) << 20;
 
-// For a build about to take large blocks: unless a verdict was reached in the last second or a
-// trial is under way, tries one huge page on a helper thread, and until it tells, blocks take
-// ordinary pages. With a single core to run on, starts the account with huge pages wanted
-// instead, the first one booked like the rest.
+// For a build about to take large blocks: unless a verdict was reached in the last second, has
+// the first thread to prepare pages try a huge page, and until it tells, blocks take ordinary
+// pages. With a single core to run on, starts the account with huge
+// pages wanted instead, the first one booked like the rest.
 void startAccount() noexcept;
 // Starts the account with huge pages wanted, now.
 void useHugePages() noexcept;
@@ -35,8 +36,8 @@ void advise(void* range, size_t size) noexcept;
 void populate(char* from, char* to) noexcept;
 // Makes [from, to) of a range mapped on its own present: a huge page at a time while they are
 // wanted, each one timed and booked, in ordinary pages otherwise, with the whole range advised
-// to match (a block that mremap is to move must stay one mapping). A large piece is shared out
-// among a few threads, since preparing fresh pages is most of a large build's time.
+// to match (a block that mremap is to move must stay one mapping). The pieces between 2 MiB
+// boundaries are shared with the helper threads, unless the caller is shared work itself.
 void populateAdvised(char* range, size_t size, char* from, char* to) noexcept;
 
 // Advises the whole 2 MiB pages of a fresh buffer, such as a decoded picture, for huge pages

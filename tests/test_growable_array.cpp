@@ -213,6 +213,7 @@ TEST(GrowableArray, ValuesStraddlingHugePageBoundariesAllLand)
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -388,6 +389,57 @@ TEST(GrowableArray, PartsPreparedFromSeveralThreadsHaveExactlyTheirPages)
     hugepages::useHugePages();
 }
 
+// The mappings of /proc/self/maps that hold some of [data, data + bytes).
+int mappingsOver(const void* data, size_t bytes)
+{
+    std::ifstream maps("/proc/self/maps");
+    const uintptr_t from = reinterpret_cast<uintptr_t>(data), to = from + bytes;
+    int count = 0;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &start, &end) == 2 && start < to && end > from)
+            ++count;
+    }
+    return count;
+}
+
+// Once a verdict is a second old, the next build tries a huge page while its blocks take ordinary
+// pages, and then follows the verdict: whatever the trial finds, each block must stay one
+// mapping, advised as a whole, since growing it by mremap needs one, and grow on with every value
+// kept.
+TEST(HugePages, AfterATrialBlocksStayOneMappingAndGrowOn)
+{
+    hugepages::useHugePages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    GrowableArray<unsigned int> array;
+    const size_t piece = (size_t(9) << 20) / sizeof(unsigned int); // unannounced: room is left
+    for (int p = 0; p < 3; ++p) {
+        unsigned int* out = array.extend(piece);
+        const size_t first = size_t(out - array.data());
+        for (size_t i = 0; i < piece; ++i)
+            out[i] = (unsigned int)(first + i);
+        EXPECT_EQ(mappingsOver(array.data(), array.capacity() * sizeof(unsigned int)), 1)
+            << "after piece " << p;
+    }
+    for (size_t i = 0; i < array.size(); i += 1009)
+        ASSERT_EQ(array[i], i);
+    hugepages::useHugePages();
+}
+
+// Only blocks of HUGE_PAGE_BLOCK_BYTES and more are marked for huge pages, even while they pay
+// off: a smaller block could not earn back one slow huge page. Both blocks here are large, on
+// 2 MiB boundaries; the first one is 2 MiB short of the mark.
+TEST(HugePages, OnlyBlocksThatCanEarnBackASlowPageAreMarked)
+{
+    hugepages::useHugePages();
+    const size_t mark = GrowableBlock::HUGE_PAGE_BLOCK_BYTES;
+    GrowableArray<char> below, at;
+    below.extend(mark - hugepages::SIZE, 0);
+    at.extend(mark, 0);
+    EXPECT_FALSE(advisedForHugePages(below.data()));
+    EXPECT_TRUE(advisedForHugePages(at.data()));
+}
+
 // A verdict on huge pages stands for the arrays of the build that follows: starting the
 // account again at once must neither bring back huge pages just found slow nor drop them.
 TEST(HugePages, AFreshVerdictStandsWhenTheNextBuildStarts)
@@ -396,7 +448,7 @@ TEST(HugePages, AFreshVerdictStandsWhenTheNextBuildStarts)
     hugepages::startAccount();
     EXPECT_FALSE(hugepages::wanted()) << "slow a moment ago";
     GrowableArray<char> large;
-    large.extend(size_t(8) << 20, 0);
+    large.extend(GrowableBlock::HUGE_PAGE_BLOCK_BYTES + (size_t(8) << 20), 0);
     EXPECT_FALSE(advisedForHugePages(large.data())) << "a block mapped after the verdict";
 
     hugepages::useHugePages();
