@@ -17,6 +17,7 @@
 
 #include "CellMetrics.h"
 #include "Cubesphere.h"
+#include "HelperThreads.h"
 #include "PageConditions.h"
 
 namespace {
@@ -105,12 +106,26 @@ void BM_AllocateAndTouchFlat(benchmark::State& state)
     allocateAndTouch(state, false);
 }
 
+// What cubesphere_build_once does before its build, once per process: a small build pages the
+// code in and the helper threads are started, so that the first repetition, like the fresh
+// processes, measures the build and not the program's start.
+void warmUpOnce()
+{
+    static const bool done = [] {
+        const Cubesphere warmUp(1.0f, 16, true);
+        startHelpers();
+        return true;
+    }();
+    (void)done;
+}
+
 // One build against allocating and touching its bytes in ordinary pages, in turns, under a
 // memory condition (range 1): each repetition is one build, so that a slow one is seen, not
 // averaged away, and the statistic "max" of "build_over_touch" is the worst repetition. The
 // counters are the kernel's huge-page faults, fallbacks and compaction stalls over the build.
 void buildOverAllocateAndTouch(benchmark::State& state, bool smooth)
 {
+    warmUpOnce();
     const int s = (int)state.range(0);
     const auto condition = PageConditions::Condition(state.range(1));
     const MeshBytes bytes = meshBytes((size_t)s, smooth);

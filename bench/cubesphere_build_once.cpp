@@ -5,9 +5,9 @@
 // over the build. A small mesh, with one array in a mapping of its own, is built and released
 // first and the helper threads are started, so that the code and the threads' stacks are
 // already in memory and only the build's own memory is counted, as in a program that has built
-// a mesh before. The memory condition (plentiful by default) is set up before the build. bench_cubesphere's BM_PeakMemory* and BM_BuildInFreshProcess* run it.
-// Usage: cubesphere_build_once SUBDIVISION smooth|flat
-// [plentiful|after-large|fragmented|after-huge]
+// a mesh before. The memory condition (plentiful by default) is set up before the build.
+// bench_cubesphere's BM_PeakMemory* and BM_BuildInFreshProcess* run it. Usage:
+// cubesphere_build_once SUBDIVISION smooth|flat [plentiful|after-large|fragmented|after-huge]
 //            [PROJECTION]  (the last two in either order)
 #include <chrono>
 #include <cstdio>
