@@ -428,14 +428,15 @@ TEST(HugePages, AfterATrialBlocksStayOneMappingAndGrowOn)
 
 // Only blocks of HUGE_PAGE_BLOCK_BYTES and more are marked for huge pages, even while they pay
 // off: a smaller block could not earn back one slow huge page. Both blocks here are large, on
-// 2 MiB boundaries; the first one is 2 MiB short of the mark.
+// 2 MiB boundaries; the first one is 2 MiB short of the mark. Their marks are read before any
+// page is made present, since slow huge pages here would unmark the block.
 TEST(HugePages, OnlyBlocksThatCanEarnBackASlowPageAreMarked)
 {
     hugepages::useHugePages();
     const size_t mark = GrowableBlock::HUGE_PAGE_BLOCK_BYTES;
     GrowableArray<char> below, at;
-    below.extend(mark - hugepages::SIZE, 0);
-    at.extend(mark, 0);
+    below.extendUnprepared(mark - hugepages::SIZE, 0);
+    at.extendUnprepared(mark, 0);
     EXPECT_FALSE(advisedForHugePages(below.data()));
     EXPECT_TRUE(advisedForHugePages(at.data()));
 }
