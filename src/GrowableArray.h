@@ -3,7 +3,7 @@
 // frees the old one, and on Linux the fresh pages cost far more than the copy; appending a
 // large mesh to vectors took 3.4 times as long as touching its bytes once. This array keeps
 // small blocks in the heap and gives larger ones mappings of their own, on huge pages from
-// 2 MiB where the system has them: a growth moves such a block by remapping its pages, so the
+// 16 MiB where the system has them: a growth moves such a block by remapping its pages, so the
 // pages already written are never copied or faulted in again, no freed copy stays resident
 // in the heap, and each fresh 2 MiB costs one fault instead of 512 (docs/performance.md has
 // the figures). The pages of a mapped block are made present just before values are written to
