@@ -96,6 +96,19 @@ inline void writeCellLines(unsigned int* out, CellSides sides, unsigned int topL
     std::memcpy(out, chosen, sizeof(leftTop));
 }
 
+// Writes cell `cell` of face F from its corners: its two triangles, split from bottom-left to
+// top-right, and its `sides` of the wire-frame.
+template <int F>
+inline void writeCell(const MeshOutput& out, size_t cell, CellSides sides, unsigned int topLeft,
+                      unsigned int bottomLeft, unsigned int topRight, unsigned int bottomRight)
+{
+    const unsigned int triangles[6] = {topLeft,  bottomLeft, topRight,
+                                       topRight, bottomLeft, bottomRight};
+    std::memcpy(out.indices + out.indicesPerFace * F + 6 * cell, triangles, sizeof triangles);
+    writeCellLines(out.lines + out.linesPerFace * F + 4 * cell, sides, topLeft, bottomLeft,
+                   topRight, bottomRight);
+}
+
 // The +X grid the faces are made from, and what a face's rows need of the mesh.
 struct FaceGrid
 {
@@ -126,11 +139,7 @@ void writeSmoothRows(const FaceGrid& grid, const MeshOutput& out, unsigned int f
         for (unsigned int j = 0; j + 1 < n; ++j) {
             const size_t cell = (size_t)i * (n - 1) + j;
             const unsigned int k1 = base + i * n + j, k2 = k1 + n;
-            const unsigned int triangles[6] = {k1, k2, k1 + 1, k1 + 1, k2, k2 + 1};
-            std::memcpy(out.indices + out.indicesPerFace * F + 6 * cell, triangles,
-                        sizeof triangles);
-            writeCellLines(out.lines + out.linesPerFace * F + 4 * cell, sides, k1, k2, k1 + 1,
-                           k2 + 1);
+            writeCell<F>(out, cell, sides, k1, k2, k1 + 1, k2 + 1);
         }
     }
 }
@@ -164,11 +173,7 @@ void writeFlatRows(const FaceGrid& grid, const MeshOutput& out, unsigned int fir
                                          u[2] * grid.radius};
                 writeVertex<F>(out, k + c, corner, normal, texCoords[c][0], texCoords[c][1]);
             }
-            const unsigned int triangles[6] = {k, k + 1, k + 2, k + 2, k + 1, k + 3};
-            std::memcpy(out.indices + out.indicesPerFace * F + 6 * cell, triangles,
-                        sizeof triangles);
-            writeCellLines(out.lines + out.linesPerFace * F + 4 * cell, sides, k, k + 1, k + 2,
-                           k + 3);
+            writeCell<F>(out, cell, sides, k, k + 1, k + 2, k + 3);
         }
     }
 }
